@@ -1,0 +1,27 @@
+// Starting child programs and registering the program folder on the user's "Path".
+#pragma once
+
+#include <string>
+
+namespace tw {
+
+// Starts the program named by the first word of `commandLine` (words separated by
+// spaces, double quotes group), waits for its end and returns its exit status, or -1
+// when it could not be started. A first word ending in "exe" (any case; on Linux: an
+// executable file) is started directly, after a search of PATH and then the folder of
+// the running program when it names no folder; any other goes through the command
+// interpreter (CMD.EXE /C; /bin/sh -c on Linux). No length limit cuts a word.
+int RunAndWait(const std::string& commandLine);
+
+// Makes sure that the running program's folder is an entry of the user's "Path"
+// value (Windows registry). 1 when it already was or was added, 0 when the value
+// could not be read or written; does nothing and returns 0 on Linux.
+int RegisterProgramFolder();
+
+// The registry logic, apart from the registry: given the current "Path" text and the
+// program folder, false when the folder is already an entry (ASCII case ignored,
+// quotes removed), else true with the new text in `updated`.
+bool ComposeRegisteredPath(const std::string& current, const std::string& folder,
+                           std::string* updated);
+
+}  // namespace tw

@@ -1,0 +1,76 @@
+// Files and folders: the only way the programs touch the file system.
+//
+// Paths are narrow strings in the platform's encoding (CP932 on Windows, UTF-8 on
+// Linux). Every open, write, close and rename goes through a fault seam: a test can
+// make the Nth call of one kind fail (see FailNthCall), so that each failure path of
+// the programs can be exercised, the way SQLite tests its I/O errors.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace plat {
+
+using FileHandle = std::intptr_t;
+constexpr FileHandle kNoFile = -1;
+
+enum class OpenMode {
+  kRead,           // existing file, read-only, shared for reading and writing
+  kWriteTruncate,  // create or truncate, write-only ("WR")
+  kWriteAppend,    // create or append, write-only ("EX")
+};
+
+// Opens a file in binary mode; a new file gets read and write permission.
+FileHandle OpenFile(const std::string& path, OpenMode mode);
+// Reads up to n bytes; returns the count (0 at the end) or -1 on error.
+std::int64_t ReadFile(FileHandle file, void* buffer, std::size_t n);
+// Writes all n bytes (looping over short writes); returns n, or -1 on any failure.
+std::int64_t WriteFile(FileHandle file, const void* bytes, std::size_t n);
+// Closes the file; false when the close reported an error (data may be lost).
+bool CloseFile(FileHandle file);
+
+bool PathExists(const std::string& path);  // a file or a folder
+bool IsFolder(const std::string& path);
+bool IsReadableFile(const std::string& path);    // an existing regular file we may read
+bool IsExecutableFile(const std::string& path);  // Windows: any readable file
+std::int64_t FileSize(const std::string& path);  // -1 when it cannot be read
+
+bool CreateFolder(const std::string& path);       // one level, default permissions
+bool RemoveFile(const std::string& path);         // false when it existed and stayed
+bool RemoveFolderTree(const std::string& path);   // the folder and everything inside
+// Renames a file, replacing the target; across file systems it copies and deletes.
+bool MoveFile(const std::string& from, const std::string& to);
+bool ClearReadOnly(const std::string& path);  // make the file writable by its owner
+// Replaces the file's access list with one entry giving the current account full
+// access. Returns 0 on success, -1 on failure (always -1 where no access lists exist).
+int GrantFullAccessToCurrentUser(const std::string& path);
+bool ChangeCurrentFolder(const std::string& path);
+
+// Makes a new folder with a unique name inside `parent`, readable and writable by
+// the owner only (mkdtemp on POSIX, a private access list on Windows).
+bool MakePrivateFolder(const std::string& parent, const std::string& prefix, std::string* made);
+
+// File identity: device and inode on POSIX, volume serial and file index on Windows.
+struct FileIdentity {
+  std::uint64_t volume = 0;
+  std::uint64_t index = 0;
+};
+bool GetFileIdentity(const std::string& path, FileIdentity* identity);
+// True when both paths exist and name the same file (also through links).
+bool IsSameFile(const std::string& a, const std::string& b);
+
+char PathSeparator();  // '\\' on Windows, '/' elsewhere
+
+// Fault seam. Each kind of call is counted from program start; when a plan is set,
+// the call whose count equals it fails as the system call would (and sets errno or
+// the last error). TARNWICK_FAULT="write:3" in the environment sets a plan at start
+// (kinds: open, write, close, rename); when TARNWICK_FAULT_LOG names a file, each
+// injected failure appends one line to it, so a test can tell that it happened.
+enum class FaultSite { kOpen, kWrite, kClose, kRename };
+void FailNthCall(FaultSite site, int n);  // n = 0 clears the plan
+void LoadFaultPlanFromEnvironment();
+// Counts the call and returns true when this call is to fail. Used by the files layer.
+bool FaultDue(FaultSite site);
+
+}  // namespace plat

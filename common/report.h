@@ -1,0 +1,30 @@
+// Console reporting shared by the four console programs: timestamped error lines,
+// settings lines, start and end stamps, and the plain lines of the work-file writer.
+//
+// Every format passed here is a UTF-8 literal of this source tree; it is turned into
+// the console's encoding before printing (CP932 on Windows). Texts that fill a "%s"
+// (file names, option values, key texts) are already in the platform's narrow
+// encoding and are printed byte for byte, never interpreted as a format.
+#pragma once
+
+namespace tw {
+
+// "◆YYYY/MM/DD hh:mm:ss " + format filled with text + "\n"; flushes stderr.
+// `format` holds at most one "%s"; `text` may be null when it holds none.
+void ReportError(const char* format, const char* text = nullptr);
+
+// A settings line ("◇..."), printf-style; not flushed.
+void PrintSetting(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+// "□開始 YYYY/MM/DD hh:mm:ss\n" or "□終了 ...": written to stderr, then stdout is flushed.
+void PrintStartStamp();
+void PrintEndStamp();
+
+// A plain line of the work-file writer or the list reader (format ends with its own
+// "\n"), filled with at most one text; stderr is flushed after it.
+void PrintPlainMessage(const char* format, const char* text = nullptr);
+
+// The time text "%04d/%02d/%02d %02d:%02d:%02d" of the current local time.
+const char* CurrentTimeText();
+
+}  // namespace tw

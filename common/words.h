@@ -1,0 +1,37 @@
+// Command-line words and usage text: the character-start rule of narrow text, the
+// word splitter, a case-blind search and the usage printer that shows the program's
+// section of the manual "Zuva.doc" beside the executable.
+//
+// Narrow text is Shift_JIS on Windows, where a lead byte (0x81-0x9F, 0xE0-0xFC) and
+// the byte after it form one character and separators count only at character
+// starts. On Linux narrow text is UTF-8, where no ASCII byte is ever part of a
+// multibyte character, so every byte is treated as a character of its own.
+#pragma once
+
+#include <cstddef>
+
+namespace tw {
+
+// Whether the Shift_JIS rule is in force (the default on Windows). Tests switch it.
+bool ShiftJisRule();
+void SetShiftJisRule(bool on);
+
+bool IsLeadByte(unsigned char byte);  // false when the Shift_JIS rule is off
+// True when text[pos] starts a character (and is not a trail byte).
+bool IsCharStart(const char* text, std::size_t pos);
+
+// Copies the next word of `text` into `word` (`limit` bytes with its NUL) and returns
+// where the scan stopped, or nullptr when the word is empty. Double quotes group and
+// are removed; `delimiters` null means " \t\r\n".
+const char* NextWord(const char* text, char* word, const char* delimiters, std::size_t limit);
+
+// The first occurrence of `word` in `text`, ASCII letters compared without case and
+// double-byte characters exactly; nullptr when there is none.
+const char* FindTextNoCase(const char* text, const char* word);
+// Equality of two texts without regard to the case of ASCII letters.
+bool EqualNoCase(const char* a, const char* b);
+
+// Prints the section of "Zuva.doc" marked with `programName` to stderr.
+void PrintUsage(const char* programName);
+
+}  // namespace tw

@@ -1,0 +1,80 @@
+// Work folder and work files: path helpers, the MD5 digest that names run and list
+// files, the names themselves, the private work folder of a run, and the one
+// buffered writer through which every run file, list file and merge output goes.
+//
+// Each run works inside its own private folder, made inside the work folder with a
+// unique name and owner-only permissions, and removed at the end, after errors and
+// on interrupts; two runs never share a file and a planted link is never followed.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace tw {
+
+// The last path separator ("\\" on Windows, "/" on Linux) that starts a character;
+// nullptr when there is none.
+const char* FindLastBackslash(const char* path);
+// `path` itself when it names an existing folder; otherwise its part up to and with
+// its last separator, or "." + separator when it has none.
+std::string FolderOfPath(const std::string& path);
+// Makes sure `folder` exists, creating the missing folders of its chain one by one.
+void CreateFolderChain(const std::string& folder);
+// Gives the current account full access to `path`; 0, or -1 (always -1 on Linux).
+int GrantUserAccess(const std::string& path);
+
+// MD5 (RFC 1321) of n bytes.
+void ComputeMd5(const void* data, std::size_t n, unsigned char digest[16]);
+// The MD5 digest of the text's bytes as 32 upper-case hexadecimal digits.
+std::string PathDigest(const std::string& text);
+
+// The work folder: TMP, or on Linux TMPDIR and then /tmp when TMP is not set.
+std::string DefaultWorkFolder();
+void SetWorkFolder(const std::string& folder);
+const std::string& WorkFolder();
+// The input name as given on the command line; its base name is part of run names.
+void SetWorkInputName(const std::string& inputName);
+// Run file i: work folder (with a final separator), 16 digest digits of it, 32 bytes
+// of the input's base name, "." and at least three digits of i.
+std::string MakeRunFileName(int runNumber);
+// The list file: work folder, 20 digest digits of it, ".def".
+std::string MakeListFileName();
+
+// Makes this run's private folder inside the work folder and makes it the work
+// folder for every later name; arranges its removal on Ctrl-C / SIGINT / SIGTERM.
+// Returns false (nothing made) when it cannot be made.
+bool OpenPrivateWorkFolder();
+// Removes the private folder and everything in it; safe to call more than once.
+void RemovePrivateWorkFolder();
+// The private folder, or empty when none is open.
+const std::string& PrivateWorkFolder();
+
+// The single buffered writer. At most one work file is open at a time.
+enum class WorkFileMode {
+  kWR,  // create or truncate
+  kEX,  // create or append
+};
+
+struct WorkFileWriter {
+  std::intptr_t handle = -1;  // the open file, -1 when closed
+  char* buffer = nullptr;     // write buffer, allocated at open, freed at close
+  std::int32_t capacity = 0;  // buffer size in bytes
+  std::int32_t fill = 0;      // bytes in the buffer not yet written
+  bool needsOpen = true;      // the next write opens the file named in it
+  bool failed = false;        // a write, open or close failed since the last open
+};
+
+// Opens `path` and allocates the buffer (256,000,000 bytes, or less in steps of
+// 1,000,000); false on failure, with no message of its own.
+bool OpenWorkFile(const std::string& path, WorkFileMode mode);
+// Appends n bytes, opening `path` first when the writer is closed. Returns n, 0 when
+// n <= 0, or -1 on failure (after its message on stderr).
+int WriteWorkFile(const std::string& path, const void* bytes, std::int64_t n,
+                  WorkFileMode mode = WorkFileMode::kWR);
+// Writes what the buffer holds, closes the file and frees the buffer. Returns 0, or
+// -1 when any write, the open or the close of this file failed.
+int CloseWorkFile();
+// The writer's state, for tests.
+const WorkFileWriter& CurrentWorkFileWriter();
+
+}  // namespace tw
