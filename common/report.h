@@ -7,6 +7,8 @@
 // encoding and are printed byte for byte, never interpreted as a format.
 #pragma once
 
+#include <cstdio>
+
 namespace tw {
 
 // "◆YYYY/MM/DD hh:mm:ss " + format filled with text + "\n"; flushes stderr.
@@ -26,5 +28,12 @@ void PrintPlainMessage(const char* format, const char* text = nullptr);
 
 // The time text "%04d/%02d/%02d %02d:%02d:%02d" of the current local time.
 const char* CurrentTimeText();
+// The same text for a given date and time (the formatting alone).
+const char* FormatTimeText(int year, int month, int day, int hour, int minute, int second);
+
+// The stream that receives every message: stderr, unless tests point it elsewhere
+// (null restores stderr).
+std::FILE* ReportStream();
+void SetReportStream(std::FILE* stream);
 
 }  // namespace tw

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 
 namespace tw {
 
@@ -33,5 +34,8 @@ bool EqualNoCase(const char* a, const char* b);
 
 // Prints the section of "Zuva.doc" marked with `programName` to stderr.
 void PrintUsage(const char* programName);
+// The same from the manual at `manualPath` (PrintUsage passes the one beside the
+// running program).
+void PrintUsageFromFile(const std::string& manualPath, const char* programName);
 
 }  // namespace tw

@@ -7,6 +7,7 @@
 // on interrupts; two runs never share a file and a planted link is never followed.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -15,6 +16,8 @@ namespace tw {
 // The last path separator ("\\" on Windows, "/" on Linux) that starts a character;
 // nullptr when there is none.
 const char* FindLastBackslash(const char* path);
+// The same for a given separator byte (the platform's one is used above).
+const char* FindLastSeparator(const char* path, char separator);
 // `path` itself when it names an existing folder; otherwise its part up to and with
 // its last separator, or "." + separator when it has none.
 std::string FolderOfPath(const std::string& path);
@@ -61,7 +64,7 @@ struct WorkFileWriter {
   std::int32_t capacity = 0;  // buffer size in bytes
   std::int32_t fill = 0;      // bytes in the buffer not yet written
   bool needsOpen = true;      // the next write opens the file named in it
-  bool failed = false;        // a write, open or close failed since the last open
+  bool failed = false;        // a write, open or close failed since the last close
 };
 
 // Opens `path` and allocates the buffer (256,000,000 bytes, or less in steps of
@@ -76,5 +79,8 @@ int WriteWorkFile(const std::string& path, const void* bytes, std::int64_t n,
 int CloseWorkFile();
 // The writer's state, for tests.
 const WorkFileWriter& CurrentWorkFileWriter();
+// Replaces the allocation of the write buffer (malloc); the buffer is released with
+// free. Null restores malloc. For tests of the buffer size steps.
+void SetWorkBufferAllocator(void* (*allocate)(std::size_t));
 
 }  // namespace tw

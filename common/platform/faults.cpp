@@ -29,7 +29,9 @@ struct FaultPlan {
 FaultPlan g_plans[kSiteCount];
 std::string g_logPath;  // TARNWICK_FAULT_LOG at the time the plan was loaded
 
-int SiteIndex(FaultSite site) { return static_cast<int>(site); }
+int SiteIndex(FaultSite site) {
+  return static_cast<int>(site);
+}
 
 void LogInjectedFault(int site, int n) {
   if (g_logPath.empty()) return;

@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace plat {
 
@@ -36,9 +37,9 @@ bool IsReadableFile(const std::string& path);    // an existing regular file we 
 bool IsExecutableFile(const std::string& path);  // Windows: any readable file
 std::int64_t FileSize(const std::string& path);  // -1 when it cannot be read
 
-bool CreateFolder(const std::string& path);       // one level, default permissions
-bool RemoveFile(const std::string& path);         // false when it existed and stayed
-bool RemoveFolderTree(const std::string& path);   // the folder and everything inside
+bool CreateFolder(const std::string& path);      // one level, default permissions
+bool RemoveFile(const std::string& path);        // false when it existed and stayed
+bool RemoveFolderTree(const std::string& path);  // the folder and everything inside
 // Renames a file, replacing the target; across file systems it copies and deletes.
 bool MoveFile(const std::string& from, const std::string& to);
 bool ClearReadOnly(const std::string& path);  // make the file writable by its owner
@@ -46,6 +47,8 @@ bool ClearReadOnly(const std::string& path);  // make the file writable by its o
 // access. Returns 0 on success, -1 on failure (always -1 where no access lists exist).
 int GrantFullAccessToCurrentUser(const std::string& path);
 bool ChangeCurrentFolder(const std::string& path);
+// The names of the entries directly inside a folder, without "." and "..", unsorted.
+bool ListFolder(const std::string& path, std::vector<std::string>* names);
 
 // Makes a new folder with a unique name inside `parent`, readable and writable by
 // the owner only (mkdtemp on POSIX, a private access list on Windows).

@@ -26,6 +26,9 @@ int StartAndWaitRedirected(const std::vector<std::string>& words, const std::str
 // /proc/self/exe on Linux), read once and kept.
 const std::string& OwnProgramPath();
 
+// The file-name suffix of programs: ".exe" on Windows, "" elsewhere.
+const char* ExecutableSuffix();
+
 bool GetEnvironmentValue(const char* name, std::string* value);
 bool SetEnvironmentValue(const char* name, const std::string& value);
 bool UnsetEnvironmentValue(const char* name);

@@ -12,5 +12,8 @@ bool ReadUserPathValue(std::string* text);
 // Writes "Path" as REG_EXPAND_SZ with its terminating NUL. False on failure and
 // where there is no registry.
 bool WriteUserPathValue(const std::string& text);
+// Deletes "Path" (tests put a missing value back this way). False when it could not
+// be deleted and where there is no registry.
+bool DeleteUserPathValue();
 
 }  // namespace plat

@@ -1,0 +1,313 @@
+// Files and folders on POSIX systems: open/read/write/close on descriptors, identity
+// from stat (device and inode), rename with a copy across file systems, and folder
+// walks that never follow a symbolic link.
+#include <dirent.h>
+#include <errno.h>
+#include <fcntl.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "common/platform/files.h"
+
+namespace plat {
+namespace {
+
+// The largest count handed to one read or write call.
+constexpr std::size_t kMaxChunk = std::size_t{1} << 30;
+
+int Descriptor(FileHandle file) {
+  return static_cast<int>(file);
+}
+
+int OpenFlags(OpenMode mode) {
+  switch (mode) {
+    case OpenMode::kRead:
+      return O_RDONLY | O_CLOEXEC;
+    case OpenMode::kWriteTruncate:
+      return O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC;
+    case OpenMode::kWriteAppend:
+      return O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC;
+  }
+  return O_RDONLY | O_CLOEXEC;
+}
+
+bool StatPath(const std::string& path, struct stat* info) {
+  return !path.empty() && ::stat(path.c_str(), info) == 0;
+}
+
+// Writes all n bytes to a descriptor, retrying interrupted and short writes.
+bool WriteAll(int fd, const char* bytes, std::size_t n) {
+  while (n > 0) {
+    std::size_t chunk = n < kMaxChunk ? n : kMaxChunk;
+    ssize_t written = ::write(fd, bytes, chunk);
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) {
+      if (written == 0) errno = ENOSPC;
+      return false;
+    }
+    bytes += written;
+    n -= static_cast<std::size_t>(written);
+  }
+  return true;
+}
+
+bool CloseDescriptor(int fd) {
+  // After EINTR the descriptor is already released on Linux; do not close it twice.
+  return ::close(fd) == 0 || errno == EINTR;
+}
+
+std::string FolderPartOf(const std::string& path) {
+  std::string::size_type slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return path.substr(0, slash);
+}
+
+// Copies `from` into a new file beside `to`, then renames that file over `to`, so
+// that `to` is never seen half written; finally removes `from`.
+bool CopyThenRename(const std::string& from, const std::string& to) {
+  int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
+  if (in < 0) return false;
+  struct stat info;
+  if (::fstat(in, &info) != 0) {
+    ::close(in);
+    return false;
+  }
+  std::string temp = FolderPartOf(to) + "/.twmove-XXXXXX";
+  std::vector<char> name(temp.begin(), temp.end());
+  name.push_back('\0');
+  int out = ::mkostemp(name.data(), O_CLOEXEC);
+  if (out < 0) {
+    ::close(in);
+    return false;
+  }
+  std::vector<char> buffer(1 << 20);
+  bool ok = true;
+  for (;;) {
+    ssize_t got = ::read(in, buffer.data(), buffer.size());
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) {
+      ok = got == 0;
+      break;
+    }
+    if (!WriteAll(out, buffer.data(), static_cast<std::size_t>(got))) {
+      ok = false;
+      break;
+    }
+  }
+  ::close(in);
+  ok = ok && ::fchmod(out, info.st_mode & 07777) == 0;
+  ok = CloseDescriptor(out) && ok;
+  if (ok) ok = ::rename(name.data(), to.c_str()) == 0;
+  if (!ok) {
+    int saved = errno;
+    ::unlink(name.data());
+    errno = saved;
+    return false;
+  }
+  return ::unlink(from.c_str()) == 0 || errno == ENOENT;
+}
+
+bool RemoveInside(int folderFd);
+
+// Removes the entry `name` of the open folder `parentFd`: a folder with everything
+// inside it, anything else (also a symbolic link to a folder) by unlinking it.
+bool RemoveEntry(int parentFd, const char* name) {
+  struct stat info;
+  if (::fstatat(parentFd, name, &info, AT_SYMLINK_NOFOLLOW) != 0) return errno == ENOENT;
+  if (!S_ISDIR(info.st_mode)) return ::unlinkat(parentFd, name, 0) == 0 || errno == ENOENT;
+  int fd = ::openat(parentFd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return false;
+  bool inside = RemoveInside(fd);  // closes fd
+  return ::unlinkat(parentFd, name, AT_REMOVEDIR) == 0 && inside;
+}
+
+// Removes every entry of the open folder `folderFd`, then closes it.
+bool RemoveInside(int folderFd) {
+  DIR* dir = ::fdopendir(folderFd);
+  if (dir == nullptr) {
+    ::close(folderFd);
+    return false;
+  }
+  std::vector<std::string> names;
+  while (struct dirent* entry = ::readdir(dir)) {
+    if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0) continue;
+    names.push_back(entry->d_name);
+  }
+  bool ok = true;
+  for (const std::string& name : names) ok = RemoveEntry(::dirfd(dir), name.c_str()) && ok;
+  ::closedir(dir);
+  return ok;
+}
+
+}  // namespace
+
+FileHandle OpenFile(const std::string& path, OpenMode mode) {
+  if (FaultDue(FaultSite::kOpen)) {
+    errno = EACCES;
+    return kNoFile;
+  }
+  int fd;
+  do {
+    fd = ::open(path.c_str(), OpenFlags(mode), 0666);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return kNoFile;
+  // A folder opens for reading here, but not on Windows; it is no file to read.
+  struct stat info;
+  if (mode == OpenMode::kRead && ::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
+    ::close(fd);
+    errno = EISDIR;
+    return kNoFile;
+  }
+  return static_cast<FileHandle>(fd);
+}
+
+std::int64_t ReadFile(FileHandle file, void* buffer, std::size_t n) {
+  char* bytes = static_cast<char*>(buffer);
+  std::size_t done = 0;
+  while (done < n) {
+    std::size_t chunk = n - done < kMaxChunk ? n - done : kMaxChunk;
+    ssize_t got = ::read(Descriptor(file), bytes + done, chunk);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) return -1;
+    if (got == 0) break;
+    done += static_cast<std::size_t>(got);
+  }
+  return static_cast<std::int64_t>(done);
+}
+
+std::int64_t WriteFile(FileHandle file, const void* bytes, std::size_t n) {
+  if (FaultDue(FaultSite::kWrite)) {
+    errno = ENOSPC;
+    return -1;
+  }
+  if (!WriteAll(Descriptor(file), static_cast<const char*>(bytes), n)) return -1;
+  return static_cast<std::int64_t>(n);
+}
+
+bool CloseFile(FileHandle file) {
+  if (file == kNoFile) return false;
+  if (FaultDue(FaultSite::kClose)) {
+    // The descriptor is released all the same, as a failing close(2) does.
+    ::close(Descriptor(file));
+    errno = EIO;
+    return false;
+  }
+  return CloseDescriptor(Descriptor(file));
+}
+
+bool PathExists(const std::string& path) {
+  struct stat info;
+  return StatPath(path, &info);
+}
+
+bool IsFolder(const std::string& path) {
+  struct stat info;
+  return StatPath(path, &info) && S_ISDIR(info.st_mode);
+}
+
+bool IsReadableFile(const std::string& path) {
+  struct stat info;
+  return StatPath(path, &info) && S_ISREG(info.st_mode) && ::access(path.c_str(), R_OK) == 0;
+}
+
+bool IsExecutableFile(const std::string& path) {
+  struct stat info;
+  return StatPath(path, &info) && S_ISREG(info.st_mode) && ::access(path.c_str(), X_OK) == 0;
+}
+
+std::int64_t FileSize(const std::string& path) {
+  struct stat info;
+  if (!StatPath(path, &info)) return -1;
+  return static_cast<std::int64_t>(info.st_size);
+}
+
+bool CreateFolder(const std::string& path) {
+  return ::mkdir(path.c_str(), 0777) == 0;
+}
+
+bool RemoveFile(const std::string& path) {
+  return ::unlink(path.c_str()) == 0 || errno == ENOENT || errno == ENOTDIR;
+}
+
+bool RemoveFolderTree(const std::string& path) {
+  if (path.empty()) return false;
+  return RemoveEntry(AT_FDCWD, path.c_str()) && !PathExists(path);
+}
+
+bool MoveFile(const std::string& from, const std::string& to) {
+  if (FaultDue(FaultSite::kRename)) {
+    errno = EIO;
+    return false;
+  }
+  if (::rename(from.c_str(), to.c_str()) == 0) return true;
+  if (errno != EXDEV) return false;
+  return CopyThenRename(from, to);
+}
+
+bool ClearReadOnly(const std::string& path) {
+  struct stat info;
+  if (!StatPath(path, &info)) return false;
+  if ((info.st_mode & S_IWUSR) != 0) return true;
+  return ::chmod(path.c_str(), (info.st_mode & 07777) | S_IWUSR) == 0;
+}
+
+int GrantFullAccessToCurrentUser(const std::string& path) {
+  // POSIX permission bits have no access list to replace.
+  errno = ENOTSUP;
+  return -1;
+}
+
+bool ChangeCurrentFolder(const std::string& path) {
+  return ::chdir(path.c_str()) == 0;
+}
+
+bool ListFolder(const std::string& path, std::vector<std::string>* names) {
+  names->clear();
+  DIR* dir = ::opendir(path.c_str());
+  if (dir == nullptr) return false;
+  while (struct dirent* entry = ::readdir(dir)) {
+    if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0) continue;
+    names->push_back(entry->d_name);
+  }
+  ::closedir(dir);
+  return true;
+}
+
+bool MakePrivateFolder(const std::string& parent, const std::string& prefix, std::string* made) {
+  std::string pattern = parent;
+  if (!pattern.empty() && pattern.back() != '/') pattern += '/';
+  pattern += prefix + "XXXXXX";
+  std::vector<char> name(pattern.begin(), pattern.end());
+  name.push_back('\0');
+  // mkdtemp makes the folder with mode 0700 and fails rather than reuse a name.
+  if (::mkdtemp(name.data()) == nullptr) return false;
+  made->assign(name.data());
+  return true;
+}
+
+bool GetFileIdentity(const std::string& path, FileIdentity* identity) {
+  struct stat info;
+  if (!StatPath(path, &info)) return false;
+  identity->volume = static_cast<std::uint64_t>(info.st_dev);
+  identity->index = static_cast<std::uint64_t>(info.st_ino);
+  return true;
+}
+
+bool IsSameFile(const std::string& a, const std::string& b) {
+  FileIdentity first;
+  FileIdentity second;
+  return GetFileIdentity(a, &first) && GetFileIdentity(b, &second) &&
+         first.volume == second.volume && first.index == second.index;
+}
+
+char PathSeparator() {
+  return '/';
+}
+
+}  // namespace plat

@@ -1,0 +1,349 @@
+// Files and folders on Windows: CreateFileA handles shared for reading and writing,
+// ReadFile/WriteFile in chunks that fit a DWORD, identity from the volume serial and
+// file index, MoveFileExA, access lists for the current account, and folder walks
+// with FindFirstFileA that remove links without entering them.
+#include <windows.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "common/platform/files.h"
+
+// <windows.h> names the ANSI function MoveFile by a macro; ours is plat::MoveFile.
+#undef MoveFile
+
+namespace plat {
+namespace {
+
+// The largest count handed to one ReadFile or WriteFile call (DWORD counts).
+constexpr std::size_t kMaxChunk = std::size_t{1} << 30;
+// The size of the access list and of the account's identifier, as the writer's
+// access change asks for.
+constexpr DWORD kAclBytes = 1024;
+constexpr DWORD kSidBytes = 1024;
+
+HANDLE Handle(FileHandle file) {
+  return reinterpret_cast<HANDLE>(file);
+}
+
+DWORD AttributesOf(const std::string& path) {
+  if (path.empty()) return INVALID_FILE_ATTRIBUTES;
+  return ::GetFileAttributesA(path.c_str());
+}
+
+bool IsFolderAttributes(DWORD attributes) {
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
+std::string JoinPath(const std::string& folder, const std::string& name) {
+  if (!folder.empty() && (folder.back() == '\\' || folder.back() == '/')) return folder + name;
+  return folder + "\\" + name;
+}
+
+// The security identifier of the account that runs the program, copied into `sid`.
+bool GetCurrentUserSid(std::vector<BYTE>* sid) {
+  HANDLE token = nullptr;
+  if (!::OpenProcessToken(::GetCurrentProcess(), TOKEN_QUERY, &token)) return false;
+  std::vector<BYTE> info(kSidBytes + sizeof(TOKEN_USER));
+  DWORD needed = 0;
+  BOOL ok = ::GetTokenInformation(token, TokenUser, info.data(), static_cast<DWORD>(info.size()),
+                                  &needed);
+  ::CloseHandle(token);
+  if (!ok) return false;
+  PSID user = reinterpret_cast<TOKEN_USER*>(info.data())->User.Sid;
+  DWORD length = ::GetLengthSid(user);
+  if (length > kSidBytes) return false;
+  sid->resize(length);
+  return ::CopySid(length, sid->data(), user) != 0;
+}
+
+// A security descriptor whose access list has one entry: full access for the
+// current account, inherited by files and folders made inside. The descriptor
+// points into `acl`, which must live as long as it is used.
+bool BuildCurrentUserDescriptor(SECURITY_DESCRIPTOR* descriptor, std::vector<BYTE>* acl,
+                                std::vector<BYTE>* sid) {
+  if (!::InitializeSecurityDescriptor(descriptor, SECURITY_DESCRIPTOR_REVISION)) return false;
+  acl->assign(kAclBytes, 0);
+  PACL list = reinterpret_cast<PACL>(acl->data());
+  if (!::InitializeAcl(list, kAclBytes, ACL_REVISION)) return false;
+  if (!GetCurrentUserSid(sid)) return false;
+  const DWORD inherit = OBJECT_INHERIT_ACE | CONTAINER_INHERIT_ACE;
+  if (!::AddAccessAllowedAceEx(list, ACL_REVISION, inherit, GENERIC_ALL, sid->data())) {
+    return false;
+  }
+  return ::SetSecurityDescriptorDacl(descriptor, TRUE, list, FALSE) != 0;
+}
+
+// Deletes a file, clearing its read-only attribute when that is what refused it, as
+// POSIX lets the owner of a folder delete a read-only file in it.
+bool RemoveOneFile(const std::string& path) {
+  if (::DeleteFileA(path.c_str())) return true;
+  DWORD attributes = AttributesOf(path);
+  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0) {
+    ::SetFileAttributesA(path.c_str(), attributes & ~DWORD{FILE_ATTRIBUTE_READONLY});
+    return ::DeleteFileA(path.c_str()) != 0;
+  }
+  return false;
+}
+
+bool RemoveFolderContents(const std::string& folder);
+
+// Removes one entry found in a folder walk. A folder that is a link (a junction or
+// a symbolic link) is removed as a link; its target is left alone.
+bool RemoveFoundEntry(const std::string& path, const WIN32_FIND_DATAA& found) {
+  bool folder = (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+  bool link = (found.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+  if (!folder) return RemoveOneFile(path);
+  bool inside = link || RemoveFolderContents(path);
+  return ::RemoveDirectoryA(path.c_str()) != 0 && inside;
+}
+
+bool IsDotEntry(const char* name) {
+  return name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'));
+}
+
+bool RemoveFolderContents(const std::string& folder) {
+  WIN32_FIND_DATAA found;
+  HANDLE search = ::FindFirstFileA(JoinPath(folder, "*").c_str(), &found);
+  if (search == INVALID_HANDLE_VALUE) return ::GetLastError() == ERROR_FILE_NOT_FOUND;
+  bool ok = true;
+  do {
+    if (IsDotEntry(found.cFileName)) continue;
+    ok = RemoveFoundEntry(JoinPath(folder, found.cFileName), found) && ok;
+  } while (::FindNextFileA(search, &found));
+  ::FindClose(search);
+  return ok;
+}
+
+// A name part that is new for every call: process, time and a counter.
+std::string UniqueNamePart() {
+  static LONG counter = 0;
+  LARGE_INTEGER ticks;
+  ::QueryPerformanceCounter(&ticks);
+  unsigned long long mixed =
+      static_cast<unsigned long long>(ticks.QuadPart) * 0x9E3779B97F4A7C15ULL;
+  mixed ^= static_cast<unsigned long long>(::GetCurrentProcessId()) << 20;
+  mixed += static_cast<unsigned long long>(::InterlockedIncrement(&counter));
+  char text[24];
+  std::snprintf(text, sizeof text, "%012llx", mixed & 0xFFFFFFFFFFFFULL);
+  return text;
+}
+
+}  // namespace
+
+FileHandle OpenFile(const std::string& path, OpenMode mode) {
+  if (FaultDue(FaultSite::kOpen)) {
+    ::SetLastError(ERROR_ACCESS_DENIED);
+    return kNoFile;
+  }
+  DWORD access = mode == OpenMode::kRead ? GENERIC_READ : GENERIC_WRITE;
+  DWORD disposition = OPEN_EXISTING;
+  if (mode == OpenMode::kWriteTruncate) disposition = CREATE_ALWAYS;
+  if (mode == OpenMode::kWriteAppend) disposition = OPEN_ALWAYS;
+  HANDLE file = ::CreateFileA(path.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                              disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return kNoFile;
+  if (mode == OpenMode::kWriteAppend) {
+    LARGE_INTEGER zero = {};
+    if (!::SetFilePointerEx(file, zero, nullptr, FILE_END)) {
+      ::CloseHandle(file);
+      return kNoFile;
+    }
+  }
+  return reinterpret_cast<FileHandle>(file);
+}
+
+std::int64_t ReadFile(FileHandle file, void* buffer, std::size_t n) {
+  char* bytes = static_cast<char*>(buffer);
+  std::size_t done = 0;
+  while (done < n) {
+    std::size_t chunk = n - done < kMaxChunk ? n - done : kMaxChunk;
+    DWORD got = 0;
+    if (!::ReadFile(Handle(file), bytes + done, static_cast<DWORD>(chunk), &got, nullptr)) {
+      DWORD error = ::GetLastError();
+      if (error == ERROR_BROKEN_PIPE || error == ERROR_HANDLE_EOF) break;
+      return -1;
+    }
+    if (got == 0) break;
+    done += got;
+  }
+  return static_cast<std::int64_t>(done);
+}
+
+std::int64_t WriteFile(FileHandle file, const void* bytes, std::size_t n) {
+  if (FaultDue(FaultSite::kWrite)) {
+    ::SetLastError(ERROR_DISK_FULL);
+    return -1;
+  }
+  const char* next = static_cast<const char*>(bytes);
+  std::size_t left = n;
+  while (left > 0) {
+    std::size_t chunk = left < kMaxChunk ? left : kMaxChunk;
+    DWORD written = 0;
+    if (!::WriteFile(Handle(file), next, static_cast<DWORD>(chunk), &written, nullptr)) return -1;
+    if (written == 0) {
+      ::SetLastError(ERROR_DISK_FULL);
+      return -1;
+    }
+    next += written;
+    left -= written;
+  }
+  return static_cast<std::int64_t>(n);
+}
+
+bool CloseFile(FileHandle file) {
+  if (file == kNoFile) return false;
+  if (FaultDue(FaultSite::kClose)) {
+    // The handle is released all the same, as a failing close would.
+    ::CloseHandle(Handle(file));
+    ::SetLastError(ERROR_WRITE_FAULT);
+    return false;
+  }
+  return ::CloseHandle(Handle(file)) != 0;
+}
+
+bool PathExists(const std::string& path) {
+  return AttributesOf(path) != INVALID_FILE_ATTRIBUTES;
+}
+
+bool IsFolder(const std::string& path) {
+  return IsFolderAttributes(AttributesOf(path));
+}
+
+bool IsReadableFile(const std::string& path) {
+  DWORD attributes = AttributesOf(path);
+  if (attributes == INVALID_FILE_ATTRIBUTES || IsFolderAttributes(attributes)) return false;
+  HANDLE file = ::CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                              nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return false;
+  ::CloseHandle(file);
+  return true;
+}
+
+bool IsExecutableFile(const std::string& path) {
+  return IsReadableFile(path);
+}
+
+std::int64_t FileSize(const std::string& path) {
+  WIN32_FILE_ATTRIBUTE_DATA data;
+  if (path.empty() || !::GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data)) {
+    return -1;
+  }
+  return static_cast<std::int64_t>((static_cast<std::uint64_t>(data.nFileSizeHigh) << 32) |
+                                   data.nFileSizeLow);
+}
+
+bool CreateFolder(const std::string& path) {
+  return ::CreateDirectoryA(path.c_str(), nullptr) != 0;
+}
+
+bool RemoveFile(const std::string& path) {
+  if (RemoveOneFile(path)) return true;
+  DWORD error = ::GetLastError();
+  return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
+}
+
+bool RemoveFolderTree(const std::string& path) {
+  DWORD attributes = AttributesOf(path);
+  if (attributes == INVALID_FILE_ATTRIBUTES) return true;
+  if (!IsFolderAttributes(attributes)) return RemoveOneFile(path);
+  bool link = (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+  bool inside = link || RemoveFolderContents(path);
+  return ::RemoveDirectoryA(path.c_str()) != 0 && inside;
+}
+
+bool MoveFile(const std::string& from, const std::string& to) {
+  if (FaultDue(FaultSite::kRename)) {
+    ::SetLastError(ERROR_WRITE_FAULT);
+    return false;
+  }
+  return ::MoveFileExA(from.c_str(), to.c_str(),
+                       MOVEFILE_REPLACE_EXISTING | MOVEFILE_COPY_ALLOWED) != 0;
+}
+
+bool ClearReadOnly(const std::string& path) {
+  DWORD attributes = AttributesOf(path);
+  if (attributes == INVALID_FILE_ATTRIBUTES) return false;
+  if ((attributes & FILE_ATTRIBUTE_READONLY) == 0) return true;
+  DWORD cleared = attributes & ~DWORD{FILE_ATTRIBUTE_READONLY};
+  if (cleared == 0) cleared = FILE_ATTRIBUTE_NORMAL;
+  return ::SetFileAttributesA(path.c_str(), cleared) != 0;
+}
+
+int GrantFullAccessToCurrentUser(const std::string& path) {
+  SECURITY_DESCRIPTOR descriptor;
+  std::vector<BYTE> acl;
+  std::vector<BYTE> sid;
+  if (!BuildCurrentUserDescriptor(&descriptor, &acl, &sid)) return -1;
+  if (!::SetFileSecurityA(path.c_str(), DACL_SECURITY_INFORMATION, &descriptor)) return -1;
+  return 0;
+}
+
+bool ChangeCurrentFolder(const std::string& path) {
+  return ::SetCurrentDirectoryA(path.c_str()) != 0;
+}
+
+bool ListFolder(const std::string& path, std::vector<std::string>* names) {
+  names->clear();
+  if (!IsFolder(path)) return false;
+  WIN32_FIND_DATAA found;
+  HANDLE search = ::FindFirstFileA(JoinPath(path, "*").c_str(), &found);
+  if (search == INVALID_HANDLE_VALUE) return ::GetLastError() == ERROR_FILE_NOT_FOUND;
+  do {
+    if (!IsDotEntry(found.cFileName)) names->push_back(found.cFileName);
+  } while (::FindNextFileA(search, &found));
+  ::FindClose(search);
+  return true;
+}
+
+bool MakePrivateFolder(const std::string& parent, const std::string& prefix, std::string* made) {
+  SECURITY_DESCRIPTOR descriptor;
+  std::vector<BYTE> acl;
+  std::vector<BYTE> sid;
+  if (!BuildCurrentUserDescriptor(&descriptor, &acl, &sid)) return false;
+  // Protected: the folder does not take the entries of the folder it is made in.
+  if (!::SetSecurityDescriptorControl(&descriptor, SE_DACL_PROTECTED, SE_DACL_PROTECTED)) {
+    return false;
+  }
+  SECURITY_ATTRIBUTES security = {sizeof security, &descriptor, FALSE};
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    std::string path = JoinPath(parent, prefix + UniqueNamePart());
+    // CreateDirectoryA fails on an existing name, so a folder is never shared.
+    if (::CreateDirectoryA(path.c_str(), &security)) {
+      *made = path;
+      return true;
+    }
+    if (::GetLastError() != ERROR_ALREADY_EXISTS) return false;
+  }
+  return false;
+}
+
+bool GetFileIdentity(const std::string& path, FileIdentity* identity) {
+  if (path.empty()) return false;
+  // No access is asked for: the attributes can be read even from a file in use.
+  HANDLE file =
+      ::CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                    nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return false;
+  BY_HANDLE_FILE_INFORMATION info;
+  BOOL ok = ::GetFileInformationByHandle(file, &info);
+  ::CloseHandle(file);
+  if (!ok) return false;
+  identity->volume = info.dwVolumeSerialNumber;
+  identity->index = (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+  return true;
+}
+
+bool IsSameFile(const std::string& a, const std::string& b) {
+  FileIdentity first;
+  FileIdentity second;
+  return GetFileIdentity(a, &first) && GetFileIdentity(b, &second) &&
+         first.volume == second.volume && first.index == second.index;
+}
+
+char PathSeparator() {
+  return '\\';
+}
+
+}  // namespace plat

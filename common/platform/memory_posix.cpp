@@ -1,0 +1,60 @@
+// Memory on POSIX systems: available memory from /proc/meminfo (MemAvailable) or
+// sysconf, and anonymous mappings locked with mlock when the system allows it.
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+
+#include "common/platform/memory.h"
+
+namespace plat {
+namespace {
+
+// MemAvailable of /proc/meminfo in bytes; 0 when the line is not there.
+std::uint64_t MemAvailableFromProc() {
+  std::FILE* info = std::fopen("/proc/meminfo", "r");
+  if (info == nullptr) return 0;
+  char line[256];
+  std::uint64_t bytes = 0;
+  while (std::fgets(line, sizeof line, info) != nullptr) {
+    unsigned long long kilobytes = 0;
+    if (std::sscanf(line, "MemAvailable: %llu kB", &kilobytes) == 1) {
+      bytes = static_cast<std::uint64_t>(kilobytes) * 1024;
+      break;
+    }
+  }
+  std::fclose(info);
+  return bytes;
+}
+
+std::uint64_t AvailablePagesFromSysconf() {
+  long pages = ::sysconf(_SC_AVPHYS_PAGES);
+  long pageSize = ::sysconf(_SC_PAGESIZE);
+  if (pages <= 0 || pageSize <= 0) return 0;
+  return static_cast<std::uint64_t>(pages) * static_cast<std::uint64_t>(pageSize);
+}
+
+}  // namespace
+
+std::uint64_t AvailablePhysicalMemory() {
+  std::uint64_t bytes = MemAvailableFromProc();
+  return bytes != 0 ? bytes : AvailablePagesFromSysconf();
+}
+
+void* AllocateLockedMemory(std::size_t n) {
+  if (n == 0) return nullptr;
+  void* memory = ::mmap(nullptr, n, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (memory == MAP_FAILED) return nullptr;
+  // Locking is a wish, not a need: RLIMIT_MEMLOCK often refuses it, and that is fine.
+  (void)::mlock(memory, n);
+  return memory;
+}
+
+void FreeLockedMemory(void* memory, std::size_t n) {
+  if (memory == nullptr || n == 0) return;
+  ::munlock(memory, n);
+  ::munmap(memory, n);
+}
+
+}  // namespace plat

@@ -1,0 +1,104 @@
+// Console reporting: error lines with a time stamp, settings lines, the start and
+// end stamps of the sort programs and the plain lines of the work-file writer.
+//
+// Formats are UTF-8 literals of this source tree and are turned into the console's
+// encoding first. A message that carries a text (a file name, a key text) is filled
+// here by plain substitution of its one "%s", so that the text is never read as a
+// format: a "%d" inside a file name is printed as it stands.
+#include "common/report.h"
+
+#include <cstdarg>
+#include <cstring>
+#include <string>
+
+#include "common/platform/console.h"
+#include "common/platform/process.h"
+
+namespace tw {
+namespace {
+
+std::FILE* g_stream = nullptr;  // null: standard error
+char g_timeText[64];            // the last time text formatted; each report overwrites it
+
+// Writes `format` (already in console encoding) with its "%s" replaced by `text`
+// and each "%%" by one "%". Nothing else in the format is interpreted.
+void WriteFilled(std::FILE* stream, const std::string& format, const char* text) {
+  const char* fill = text != nullptr ? text : "";
+  std::size_t start = 0;
+  for (std::size_t i = 0; i + 1 < format.size(); ++i) {
+    if (format[i] != '%') continue;
+    char next = format[i + 1];
+    if (next != 's' && next != '%') continue;
+    std::fwrite(format.data() + start, 1, i - start, stream);
+    if (next == 's') {
+      std::fputs(fill, stream);
+    } else {
+      std::fputc('%', stream);
+    }
+    start = i + 2;
+    ++i;
+  }
+  std::fwrite(format.data() + start, 1, format.size() - start, stream);
+}
+
+void PrintStamp(const char* word) {
+  plat::LocalTime now = plat::CurrentLocalTime();
+  std::fprintf(ReportStream(), "%s %04d/%02d/%02d %02d:%02d:%02d\n",
+               plat::ToConsoleText(word).c_str(), now.year, now.month, now.day, now.hour,
+               now.minute, now.second);
+  std::fflush(stdout);
+}
+
+}  // namespace
+
+std::FILE* ReportStream() {
+  return g_stream != nullptr ? g_stream : stderr;
+}
+
+void SetReportStream(std::FILE* stream) {
+  g_stream = stream;
+}
+
+const char* FormatTimeText(int year, int month, int day, int hour, int minute, int second) {
+  std::snprintf(g_timeText, sizeof g_timeText, "%04d/%02d/%02d %02d:%02d:%02d", year, month, day,
+                hour, minute, second);
+  return g_timeText;
+}
+
+const char* CurrentTimeText() {
+  plat::LocalTime now = plat::CurrentLocalTime();
+  return FormatTimeText(now.year, now.month, now.day, now.hour, now.minute, now.second);
+}
+
+void ReportError(const char* format, const char* text) {
+  std::FILE* stream = ReportStream();
+  const char* time = CurrentTimeText();
+  WriteFilled(stream, plat::ToConsoleText("◆%s "), time);
+  WriteFilled(stream, plat::ToConsoleText(format), text);
+  std::fputc('\n', stream);
+  std::fflush(stream);
+}
+
+void PrintSetting(const char* format, ...) {
+  std::string converted = plat::ToConsoleText(format);
+  std::va_list args;
+  va_start(args, format);
+  std::vfprintf(ReportStream(), converted.c_str(), args);
+  va_end(args);
+}
+
+void PrintStartStamp() {
+  PrintStamp("□開始");
+}
+
+void PrintEndStamp() {
+  PrintStamp("□終了");
+}
+
+void PrintPlainMessage(const char* format, const char* text) {
+  std::FILE* stream = ReportStream();
+  WriteFilled(stream, plat::ToConsoleText(format), text);
+  std::fflush(stream);
+}
+
+}  // namespace tw

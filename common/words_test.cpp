@@ -1,0 +1,215 @@
+// Tests of the word splitter, the character-start rule, the case-blind search and
+// the usage printer. Shift_JIS cases run with the rule switched on, on both platforms.
+#include "common/words.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "common/platform/files.h"
+#include "common/platform/process.h"
+#include "common/testcapture.h"
+#include "common/workfile.h"
+#include "tests/support/testsupport.h"
+
+namespace {
+
+using twtest::CapturedReport;
+using twtest::Console;
+
+// Restores the character-start rule that was in force before the test.
+class WordsTest : public ::testing::Test {
+ protected:
+  void TearDown() override { tw::SetShiftJisRule(saved_); }
+  bool saved_ = tw::ShiftJisRule();
+};
+
+std::vector<std::string> SplitAll(const char* text, const char* delimiters, std::size_t limit) {
+  std::vector<std::string> words;
+  std::vector<char> word(limit);
+  const char* rest = text;
+  while ((rest = tw::NextWord(rest, word.data(), delimiters, limit)) != nullptr) {
+    words.push_back(word.data());
+  }
+  return words;
+}
+
+struct SplitCase {
+  const char* text;
+  const char* delimiters;
+  bool shiftJis;
+  std::size_t limit;
+  std::vector<std::string> words;
+};
+
+TEST_F(WordsTest, NextWordSplitsAtDelimitersOutsideQuotes) {
+  const SplitCase cases[] = {
+      {"a b", " ", false, 100, {"a", "b"}},
+      {"\"C:\\My Folder\" x", " ", false, 100, {"C:\\My Folder", "x"}},
+      {"  a  b  ", " ", false, 100, {"a", "b"}},
+      {"a\tb\r\nc", nullptr, false, 100, {"a", "b", "c"}},
+      {"ab\"c d\"e f", " ", false, 100, {"abc de", "f"}},
+      {"a \"\" b", " ", false, 100, {"a"}},  // an empty word ends the splitting
+      {"", " ", false, 100, {}},
+      {";;x;;y;", ";", false, 100, {"x", "y"}},
+      {"abcdefg", " ", false, 4, {"abc", "def", "g"}},  // cut words continue
+      // 0x95 0x5C is one character: its trail byte is no separator.
+      {"C:\\\x95\x5C\\x", "\\", true, 100, {"C:", "\x95\x5C", "x"}},
+      {"C:\\\x95\x5C\\x", "\\", false, 100, {"C:", "\x95", "x"}},
+      {"\x81\x40 a", " ", true, 100, {"\x81\x40", "a"}},
+  };
+  for (const SplitCase& c : cases) {
+    tw::SetShiftJisRule(c.shiftJis);
+    EXPECT_EQ(SplitAll(c.text, c.delimiters, c.limit), c.words) << c.text;
+  }
+}
+
+TEST_F(WordsTest, NextWordReturnsWhereTheScanStopped) {
+  char word[16];
+  const char* text = "ab cd";
+  EXPECT_EQ(tw::NextWord(text, word, " ", sizeof word), text + 2);
+  EXPECT_STREQ(word, "ab");
+  EXPECT_EQ(tw::NextWord(text + 2, word, " ", sizeof word), text + 5);
+  EXPECT_STREQ(word, "cd");
+  EXPECT_EQ(tw::NextWord(text + 5, word, " ", sizeof word), nullptr);
+  EXPECT_STREQ(word, "");
+}
+
+TEST_F(WordsTest, CharacterStartRule) {
+  tw::SetShiftJisRule(true);
+  const char* text = "a\x95\x5C\\\x81\x81\x5C";
+  EXPECT_TRUE(tw::IsCharStart(text, 0));
+  EXPECT_TRUE(tw::IsCharStart(text, 1));
+  EXPECT_FALSE(tw::IsCharStart(text, 2));  // trail byte 0x5C
+  EXPECT_TRUE(tw::IsCharStart(text, 3));
+  EXPECT_FALSE(tw::IsCharStart(text, 5));  // a lead-byte value as trail byte
+  EXPECT_TRUE(tw::IsCharStart(text, 6));
+  tw::SetShiftJisRule(false);
+  EXPECT_TRUE(tw::IsCharStart(text, 2));
+  EXPECT_FALSE(tw::IsLeadByte(0x95));
+}
+
+TEST_F(WordsTest, DefaultRuleFollowsThePlatform) {
+  tw::SetShiftJisRule(true);
+  EXPECT_TRUE(tw::IsLeadByte(0x81));
+  EXPECT_TRUE(tw::IsLeadByte(0x9F));
+  EXPECT_TRUE(tw::IsLeadByte(0xE0));
+  EXPECT_TRUE(tw::IsLeadByte(0xFC));
+  EXPECT_FALSE(tw::IsLeadByte(0x80));
+  EXPECT_FALSE(tw::IsLeadByte(0xA0));
+  EXPECT_FALSE(tw::IsLeadByte(0xFD));
+  EXPECT_EQ(saved_, plat::PathSeparator() == '\\');
+}
+
+struct FindCase {
+  const char* text;
+  const char* word;
+  bool shiftJis;
+  int position;  // -1: not found
+};
+
+TEST_F(WordsTest, FindTextNoCase) {
+  const FindCase cases[] = {
+      {"(1,10)KEY", "key", true, 6},
+      {"KeY(1)", "key", true, 0},
+      {"xAttR(", "attr", true, 1},
+      {"abc", "abd", true, -1},
+      {"ab", "abc", true, -1},
+      {"", "a", true, -1},
+      {"abc", "", true, -1},
+      // Double-byte characters compare exactly: 0x82 0x61 is not 0x82 0x41.
+      {"\x82\x61", "\x82\x41", true, -1},
+      {"\x82\x61", "\x82\x41", false, 0},
+      // No match starts at a trail byte.
+      {"\x95\x5C"
+       "abc",
+       "\\abc", true, -1},
+      {"\x95\x5C"
+       "abc",
+       "\\abc", false, 1},
+      {"\x95\x5C"
+       "abc\\ABC",
+       "\\abc", true, 5},
+  };
+  for (const FindCase& c : cases) {
+    tw::SetShiftJisRule(c.shiftJis);
+    const char* found = tw::FindTextNoCase(c.text, c.word);
+    int position = found == nullptr ? -1 : static_cast<int>(found - c.text);
+    EXPECT_EQ(position, c.position) << c.text << " / " << c.word;
+  }
+  EXPECT_EQ(tw::FindTextNoCase(nullptr, "a"), nullptr);
+  EXPECT_EQ(tw::FindTextNoCase("a", nullptr), nullptr);
+}
+
+TEST_F(WordsTest, EqualNoCase) {
+  tw::SetShiftJisRule(true);
+  EXPECT_TRUE(tw::EqualNoCase("Ascending", "ASCENDING"));
+  EXPECT_TRUE(tw::EqualNoCase("", ""));
+  EXPECT_FALSE(tw::EqualNoCase("Ab", "A"));
+  EXPECT_FALSE(tw::EqualNoCase("A", "Ab"));
+  EXPECT_FALSE(tw::EqualNoCase("\x82\x61", "\x82\x41"));
+  EXPECT_TRUE(tw::EqualNoCase("\x82\x61x", "\x82\x61X"));
+}
+
+// A manual written to a temporary file, printed for one program.
+class UsageTest : public WordsTest {
+ protected:
+  std::string Print(const std::string& manual, const char* program) {
+    twtest::WriteFileBytes(path_, manual);
+    CapturedReport report;
+    tw::PrintUsageFromFile(path_, program);
+    return report.Text();
+  }
+  twtest::TempFolder folder_;
+  std::string path_ = folder_.File("Zuva.doc");
+};
+
+TEST_F(UsageTest, PrintsTheSectionBetweenTheProgramsMarkers) {
+  std::string manual =
+      "intro\r\n@Rowsift\r\nline one %d %s\r\nline two\r\n@Rowsift\r\n@Linesift\r\nmore\r\n";
+  EXPECT_EQ(Print(manual, "Rowsift"), "line one %d %s\r\nline two\r\n");
+  EXPECT_EQ(Print(manual, "Linesift"), "more\r\n");
+  EXPECT_EQ(Print(manual, "Rowweave"), "");
+}
+
+TEST_F(UsageTest, WithoutClosingMarkPrintsToTheEndWithOtherSections) {
+  std::string manual = "@ROWSIFT\nA\n@Linesift\nB\nx@Rowsift\n";
+  EXPECT_EQ(Print(manual, "Rowsift"), "A\n@Linesift\nB\nx@Rowsift\n");
+}
+
+TEST_F(UsageTest, LongLinesArePrintedWhole) {
+  std::string longLine(5000, 'x');
+  EXPECT_EQ(Print("@Lineweave\n" + longLine + "\n@Lineweave\n", "Lineweave"), longLine + "\n");
+}
+
+TEST_F(UsageTest, MissingManualIsReportedWithItsPath) {
+  CapturedReport report;
+  tw::PrintUsageFromFile(folder_.File("none.doc"), "Rowsift");
+  EXPECT_EQ(twtest::MaskTimes(report.Text()),
+            Console("◆T \"") + folder_.File("none.doc") + Console("\"は存在しません\n"));
+}
+
+TEST_F(UsageTest, PrintUsageReadsTheManualBesideTheProgram) {
+  std::string expectedPath = tw::FolderOfPath(plat::OwnProgramPath()) + "Zuva.doc";
+  if (plat::PathExists(expectedPath)) GTEST_SKIP() << "a manual lies beside the test program";
+  CapturedReport report;
+  tw::PrintUsage("Rowsift");
+  EXPECT_EQ(twtest::MaskTimes(report.Text()),
+            Console("◆T \"") + expectedPath + Console("\"は存在しません\n"));
+}
+
+TEST_F(UsageTest, InstalledManualHasASectionForEachProgram) {
+  std::string manual = twtest::BinDir() + twtest::Sep() + "Zuva.doc";
+  if (!plat::PathExists(manual)) GTEST_SKIP() << "the manual is not built";
+  for (const char* program : {"Rowsift", "Linesift", "Rowweave", "Lineweave"}) {
+    CapturedReport report;
+    tw::PrintUsageFromFile(manual, program);
+    std::string text = report.Text();
+    EXPECT_GT(text.size(), 200u) << program;
+    EXPECT_NE(text.find(program), std::string::npos) << program;
+    EXPECT_EQ(text.find('@'), std::string::npos) << program;
+  }
+}
+
+}  // namespace

@@ -1,0 +1,335 @@
+// Work folder and work files: path helpers, the names of run files and list files,
+// the private work folder of a run, and the single buffered writer.
+//
+// The writer keeps one file open at a time and gathers the records handed to it one
+// by one in a large buffer (256,000,000 bytes, or less in steps of 1,000,000 when
+// memory is short), so that a run file is written in few large writes. A write that
+// fits the buffer is a copy and nothing else. Every failure of a file (its open, a
+// write, its close) is reported on the console and remembered, so that the caller
+// learns from CloseWorkFile that the file is incomplete.
+//
+// Paths are kept whole in std::string; no buffer size ever cuts one.
+#include "common/workfile.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "common/platform/files.h"
+#include "common/platform/process.h"
+#include "common/report.h"
+#include "common/words.h"
+
+namespace tw {
+namespace {
+
+constexpr std::int32_t kLargestBuffer = 256000000;
+constexpr std::int32_t kBufferStep = 1000000;
+constexpr const char* kPrivatePrefix = "Tarnwick-";
+
+std::string g_workFolder;           // the work folder, normalised by the name makers
+bool g_workFolderSet = false;       // false until set or first read
+std::string g_inputName;            // the input as named on the command line
+std::string g_privateFolder;        // this run's private folder, or empty
+std::string g_folderBeforePrivate;  // the work folder the private one was made in
+WorkFileWriter g_writer;            // the one writer of the process
+void* (*g_allocate)(std::size_t) = std::malloc;
+
+std::size_t CharLength(const char* text, std::size_t i) {
+  return IsLeadByte(static_cast<unsigned char>(text[i])) && text[i + 1] != '\0' ? 2 : 1;
+}
+
+bool WindowsPaths() {
+  return plat::PathSeparator() == '\\';
+}
+
+// True when the last byte is a separator of its own (not a Shift_JIS trail byte).
+bool EndsInSeparator(const std::string& path) {
+  if (path.empty()) return false;
+  std::size_t last = path.size() - 1;
+  return path[last] == plat::PathSeparator() && IsCharStart(path.c_str(), last);
+}
+
+// Appends the separator unless the work folder ends in one; "" becomes the root.
+void NormalizeWorkFolder() {
+  WorkFolder();  // takes the default when none was set
+  if (!EndsInSeparator(g_workFolder)) g_workFolder += plat::PathSeparator();
+}
+
+std::string BaseName(const std::string& path) {
+  const char* separator = FindLastBackslash(path.c_str());
+  return separator == nullptr ? path : std::string(separator + 1);
+}
+
+// The pieces of a path between separator bytes that start characters; runs of
+// separators give no empty pieces.
+std::vector<std::string> SplitPath(const std::string& path, const char* separators) {
+  std::vector<std::string> pieces;
+  std::string piece;
+  const char* text = path.c_str();
+  for (std::size_t i = 0; text[i] != '\0';) {
+    std::size_t length = CharLength(text, i);
+    if (length == 1 && std::strchr(separators, text[i]) != nullptr) {
+      if (!piece.empty()) pieces.push_back(piece);
+      piece.clear();
+    } else {
+      piece.append(text + i, length);
+    }
+    i += length;
+  }
+  if (!piece.empty()) pieces.push_back(piece);
+  return pieces;
+}
+
+bool IsAsciiLetter(char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+
+// Where the chain starts: "C:" for a drive (false when the drive does not exist),
+// "\\\\server" for anything else, as a UNC path; the first piece is used up.
+bool StartWindowsChain(const std::vector<std::string>& pieces, std::string* built) {
+  const std::string& first = pieces[0];
+  if (first.size() == 1 && IsAsciiLetter(first[0])) {
+    *built = first + ":";
+    return plat::PathExists(*built + "\\");
+  }
+  *built = "\\\\" + first;
+  return true;
+}
+
+plat::OpenMode ToOpenMode(WorkFileMode mode) {
+  return mode == WorkFileMode::kEX ? plat::OpenMode::kWriteAppend : plat::OpenMode::kWriteTruncate;
+}
+
+plat::FileHandle OpenWithRetry(const std::string& path, WorkFileMode mode) {
+  plat::FileHandle file = plat::OpenFile(path, ToOpenMode(mode));
+  if (file != plat::kNoFile) return file;
+  // A file left read-only or with a foreign access list by an earlier run.
+  GrantUserAccess(path);
+  plat::ClearReadOnly(path);
+  return plat::OpenFile(path, ToOpenMode(mode));
+}
+
+// The largest buffer of 256,000,000 bytes or less, in steps of 1,000,000.
+bool AllocateBuffer(WorkFileWriter* w) {
+  for (std::int32_t size = kLargestBuffer; size >= kBufferStep; size -= kBufferStep) {
+    void* memory = g_allocate(static_cast<std::size_t>(size));
+    if (memory != nullptr) {
+      w->buffer = static_cast<char*>(memory);
+      w->capacity = size;
+      return true;
+    }
+  }
+  return false;
+}
+
+// Writes what the buffer holds; false (after the disk message) when that fails.
+bool FlushBuffer(WorkFileWriter* w) {
+  if (w->fill == 0) return true;
+  if (plat::WriteFile(w->handle, w->buffer, static_cast<std::size_t>(w->fill)) != w->fill) {
+    return false;
+  }
+  w->fill = 0;
+  return true;
+}
+
+void ReportDiskFull(WorkFileWriter* w) {
+  PrintPlainMessage("ハードディスクの容量が不足しています\n");
+  w->failed = true;
+}
+
+// The part of WriteWorkFile that opens the file or writes the buffer out.
+int WriteSlowly(const std::string& path, const void* bytes, std::int64_t n, WorkFileMode mode) {
+  WorkFileWriter& w = g_writer;
+  if (w.needsOpen) {
+    CreateFolderChain(FolderOfPath(path));
+    if (!OpenWorkFile(path, mode)) {
+      PrintPlainMessage("(%s)が書き込み用にオープンできません\n", path.c_str());
+      w.failed = true;
+      return -1;
+    }
+  }
+  if (n <= 0) return 0;
+  if (w.fill + n < w.capacity) {
+    std::memcpy(w.buffer + w.fill, bytes, static_cast<std::size_t>(n));
+    w.fill += static_cast<std::int32_t>(n);
+    return static_cast<int>(n);
+  }
+  // The buffer first, then the new bytes straight from the caller, in call order.
+  if (!FlushBuffer(&w) || plat::WriteFile(w.handle, bytes, static_cast<std::size_t>(n)) != n) {
+    ReportDiskFull(&w);
+    return -1;
+  }
+  return n > INT32_MAX ? INT32_MAX : static_cast<int>(n);
+}
+
+void RemoveOnInterrupt() {
+  // Runs when the user interrupts the run: only the removal, no other state change.
+  if (!g_privateFolder.empty()) plat::RemoveFolderTree(g_privateFolder);
+}
+
+}  // namespace
+
+const char* FindLastSeparator(const char* path, char separator) {
+  const char* last = nullptr;
+  for (std::size_t i = 0; path[i] != '\0';) {
+    std::size_t length = CharLength(path, i);
+    if (length == 1 && path[i] == separator) last = path + i;
+    i += length;
+  }
+  return last;
+}
+
+const char* FindLastBackslash(const char* path) {
+  return FindLastSeparator(path, plat::PathSeparator());
+}
+
+std::string FolderOfPath(const std::string& path) {
+  if (!path.empty() && plat::IsFolder(path)) return path;
+  const char* separator = FindLastBackslash(path.c_str());
+  if (separator == nullptr) return std::string(".") + plat::PathSeparator();
+  return path.substr(0, static_cast<std::size_t>(separator - path.c_str()) + 1);
+}
+
+void CreateFolderChain(const std::string& folder) {
+  if (folder.empty() || plat::PathExists(folder)) return;
+  char separator = plat::PathSeparator();
+  std::vector<std::string> pieces = SplitPath(folder, WindowsPaths() ? ":\\" : "/");
+  if (pieces.empty()) return;
+  std::string built;
+  std::size_t next = 0;
+  if (WindowsPaths()) {
+    if (!StartWindowsChain(pieces, &built)) return;
+    next = 1;
+  } else if (folder[0] != '/') {
+    return;  // a relative folder that does not exist is not created
+  }
+  for (; next < pieces.size(); ++next) {
+    built += separator;
+    built += pieces[next];
+    if (!plat::PathExists(built) && !plat::CreateFolder(built)) return;
+  }
+}
+
+int GrantUserAccess(const std::string& path) {
+  return plat::GrantFullAccessToCurrentUser(path);
+}
+
+std::string DefaultWorkFolder() {
+  std::string value;
+  bool windows = WindowsPaths();
+  if (plat::GetEnvironmentValue("TMP", &value) && (windows || !value.empty())) return value;
+  if (windows) return std::string();
+  // Linux: the root folder is never a work folder.
+  if (plat::GetEnvironmentValue("TMPDIR", &value) && !value.empty()) return value;
+  return "/tmp";
+}
+
+void SetWorkFolder(const std::string& folder) {
+  g_workFolder = folder;
+  g_workFolderSet = true;
+}
+
+const std::string& WorkFolder() {
+  if (!g_workFolderSet) SetWorkFolder(DefaultWorkFolder());
+  return g_workFolder;
+}
+
+void SetWorkInputName(const std::string& inputName) {
+  g_inputName = inputName;
+}
+
+std::string MakeRunFileName(int runNumber) {
+  NormalizeWorkFolder();
+  char number[16];
+  std::snprintf(number, sizeof number, ".%03d", runNumber);
+  return g_workFolder + PathDigest(g_workFolder).substr(0, 16) +
+         BaseName(g_inputName).substr(0, 32) + number;
+}
+
+std::string MakeListFileName() {
+  NormalizeWorkFolder();
+  return g_workFolder + PathDigest(g_workFolder).substr(0, 20) + ".def";
+}
+
+bool OpenPrivateWorkFolder() {
+  if (!g_privateFolder.empty()) return true;
+  std::string parent = WorkFolder();
+  if (parent.empty()) parent = std::string(1, plat::PathSeparator());
+  std::string made;
+  if (!plat::MakePrivateFolder(parent, kPrivatePrefix, &made)) return false;
+  g_folderBeforePrivate = WorkFolder();
+  g_privateFolder = made;
+  SetWorkFolder(made);
+  plat::InstallInterruptHandler(&RemoveOnInterrupt);
+  return true;
+}
+
+void RemovePrivateWorkFolder() {
+  if (g_privateFolder.empty()) return;
+  plat::RemoveFolderTree(g_privateFolder);
+  SetWorkFolder(g_folderBeforePrivate);
+  g_privateFolder.clear();
+}
+
+const std::string& PrivateWorkFolder() {
+  return g_privateFolder;
+}
+
+bool OpenWorkFile(const std::string& path, WorkFileMode mode) {
+  WorkFileWriter& w = g_writer;
+  if (!w.needsOpen) CloseWorkFile();
+  w.handle = plat::kNoFile;
+  w.buffer = nullptr;
+  w.capacity = 0;
+  w.fill = 0;
+  plat::FileHandle file = OpenWithRetry(path, mode);
+  if (file == plat::kNoFile) return false;
+  if (!AllocateBuffer(&w)) {
+    PrintPlainMessage("システムリソースが不足しています\n");
+    plat::CloseFile(file);
+    return false;
+  }
+  w.handle = file;
+  w.needsOpen = false;
+  return true;
+}
+
+int WriteWorkFile(const std::string& path, const void* bytes, std::int64_t n, WorkFileMode mode) {
+  WorkFileWriter& w = g_writer;
+  if (!w.needsOpen && n > 0 && w.fill + n < w.capacity) {
+    std::memcpy(w.buffer + w.fill, bytes, static_cast<std::size_t>(n));
+    w.fill += static_cast<std::int32_t>(n);
+    return static_cast<int>(n);
+  }
+  return WriteSlowly(path, bytes, n, mode);
+}
+
+int CloseWorkFile() {
+  WorkFileWriter& w = g_writer;
+  if (w.handle != plat::kNoFile) {
+    if (!FlushBuffer(&w)) ReportDiskFull(&w);
+    // A close that fails may have lost data that the system still held.
+    if (!plat::CloseFile(w.handle)) ReportDiskFull(&w);
+  }
+  std::free(w.buffer);
+  w.handle = plat::kNoFile;
+  w.buffer = nullptr;
+  w.capacity = 0;
+  w.fill = 0;
+  w.needsOpen = true;
+  int result = w.failed ? -1 : 0;
+  w.failed = false;
+  return result;
+}
+
+const WorkFileWriter& CurrentWorkFileWriter() {
+  return g_writer;
+}
+
+void SetWorkBufferAllocator(void* (*allocate)(std::size_t)) {
+  g_allocate = allocate != nullptr ? allocate : std::malloc;
+}
+
+}  // namespace tw

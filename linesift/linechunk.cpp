@@ -1,0 +1,429 @@
+// Line memory and chunk loading (see linechunk.h).
+//
+// The loader keeps one chunk buffer of `capacity` bytes and scans it for line feeds.
+// Each complete line is registered by pointer and length; nothing is copied. When the
+// scan reaches the end of the data inside a line and input remains, the chunk is
+// complete: its registered lines are sorted and written as a run, the unfinished line
+// is moved to the front of the buffer, and the rest of the buffer is filled from the
+// input. Narrow and wide loading are the same template over the unit type; every read
+// of the wide loader asks for whole 16-bit units.
+#include "linesift/linechunk.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+#include "common/platform/files.h"
+#include "common/platform/memory.h"
+#include "common/report.h"
+#include "linesift/lineorder.h"
+#include "linesift/lineruns.h"
+#include "linesift/linesort.h"
+#include "linesift/settings.h"
+
+namespace tw {
+namespace {
+
+const char kMemoryMessage[] =
+    "ソート用のメモリが不足しています。/mオプションに使用可能なメモリサイズを指定して再度実行して"
+    "ください。";
+
+constexpr std::int64_t kMaxChunkBytes = 2000000000;   // the largest chunk and read
+constexpr std::int64_t kFallbackProbe = 32000000;     // when the memory cannot be asked
+constexpr std::int64_t kTableBytesPerLine = 16;       // what planning reserves per line
+constexpr std::int64_t kTableEntryBytes = sizeof(const char*) + sizeof(std::int32_t);
+constexpr std::int64_t kTableFloorLines = 65536;      // tables may always hold this many
+
+// The loader's state; one per process.
+struct LoaderState {
+  unsigned char* chunk = nullptr;  // capacity + 2 bytes: data, then one zero unit
+  std::int64_t capacity = 0;       // bytes of data the chunk holds (even in wide mode)
+  std::int64_t linesPerBlock = 1;  // entries added to the tables by each block
+  std::int64_t maxLines = 1;       // the most entries the tables may have
+  int blockCount = 0;              // blocks allocated so far
+  std::int64_t entries = 0;        // entries each table holds now
+  plat::FileHandle input = plat::kNoFile;  // the input while it is being read
+  bool opened = false;             // the first call has opened the input
+  bool finished = false;           // loading is over; every call returns 0
+  bool failed = false;             // loading stopped on an error
+  std::int64_t unread = 0;         // bytes of the input not yet read
+  std::int64_t scan = 0;           // the next unit to scan in the chunk
+  std::int64_t dataEnd = 0;        // units of data in the chunk
+  std::int64_t markUnits = 0;      // a byte-order mark consumed before the first line
+  int runCount = 0;                // run files written (or begun)
+};
+
+LoaderState g_loader;
+LineTables g_tables;
+LineRunWriter g_runWriter = WriteLineRun;
+
+void FreeTables() {
+  delete[] g_tables.starts;
+  delete[] g_tables.lengths;
+  g_tables = LineTables();
+  g_loader.entries = 0;
+  g_loader.blockCount = 0;
+}
+
+void CloseInput() {
+  if (g_loader.input != plat::kNoFile) plat::CloseFile(g_loader.input);
+  g_loader.input = plat::kNoFile;
+}
+
+// Ends loading on an error that has been reported.
+bool StopLoading() {
+  CloseInput();
+  g_loader.finished = true;
+  g_loader.failed = true;
+  return false;
+}
+
+bool LineTooLong() {
+  ReportError("最大レコード長[65535]を越えています");
+  return StopLoading();
+}
+
+bool InputUnreadable(const std::string& inputName) {
+  ReportError("\"%s\"は存在しません", inputName.c_str());
+  return StopLoading();
+}
+
+// Tries the largest block of the available memory, in hundredths, that can really be
+// allocated; frees it at once.
+std::int64_t ProbeAllocatableMemory() {
+  std::uint64_t available = plat::AvailablePhysicalMemory();
+  if (available == 0) return kFallbackProbe;
+  std::int64_t hundredth = static_cast<std::int64_t>(available / 100);
+  std::int64_t trial = hundredth;
+  for (int p = 100; p >= 1; --p) {
+    trial = hundredth * p;
+    void* block = std::malloc(static_cast<std::size_t>(trial));
+    if (block != nullptr) {
+      std::free(block);
+      break;
+    }
+  }
+  return trial;
+}
+
+// Allocates the chunk buffer for `bytes` of data (made even in wide mode, so that
+// every read is of whole units); false when the memory cannot be had.
+bool AllocateChunk(std::int64_t bytes, std::int32_t firstLineLength) {
+  if (TextSettings().wide && bytes % 2 != 0) ++bytes;
+  unsigned char* chunk = static_cast<unsigned char*>(std::malloc(static_cast<std::size_t>(bytes + 2)));
+  if (chunk == nullptr) return false;
+  std::free(g_loader.chunk);
+  g_loader.chunk = chunk;
+  g_loader.capacity = bytes;
+  g_loader.linesPerBlock = LinesPerBlock(bytes, firstLineLength);
+  g_loader.maxLines = MaxTableLines(bytes);
+  return true;
+}
+
+// The fall-back after the planned buffer could not be had: nine tenths of it and
+// less, each less the tables it needs.
+bool AllocateSmallerChunk(std::int64_t budget, std::int32_t firstLineLength) {
+  std::int64_t tenth = budget / 10;
+  for (int k = 9; k >= 1; --k) {
+    std::int64_t c = tenth * k;
+    c -= (c / firstLineLength) * kTableBytesPerLine;
+    if (c <= 0) return false;
+    if (AllocateChunk(c, firstLineLength)) {
+      PrintSetting("◇ソート用のメモリを %dMB使用します(B)\n", static_cast<int>(c / 1000000));
+      return true;
+    }
+  }
+  return false;
+}
+
+// Reads up to `bytes` bytes of the input into `into`; the count read (0 at the end of
+// the input), or -1 when a read failed.
+std::int64_t ReadInput(unsigned char* into, std::int64_t bytes) {
+  std::int64_t want = std::min(bytes, g_loader.unread);
+  std::int64_t got = 0;
+  while (got < want) {
+    std::int64_t piece = std::min(want - got, kMaxChunkBytes);
+    std::int64_t r = plat::ReadFile(g_loader.input, into + got, static_cast<std::size_t>(piece));
+    if (r < 0) return -1;
+    if (r == 0) {
+      g_loader.unread = got;  // the file is shorter than it was: it ends here
+      break;
+    }
+    got += r;
+  }
+  g_loader.unread -= got;
+  return got;
+}
+
+// Reads behind `units` units of data. A wide input of an odd size ends in half a
+// unit; it is completed with a zero byte so that no input byte is lost.
+template <typename Unit>
+bool FillChunk(std::int64_t units, const std::string& inputName) {
+  unsigned char* at = g_loader.chunk + units * sizeof(Unit);
+  std::int64_t got = ReadInput(at, g_loader.capacity - units * static_cast<std::int64_t>(sizeof(Unit)));
+  if (got < 0) return InputUnreadable(inputName);
+  if (got % static_cast<std::int64_t>(sizeof(Unit)) != 0) at[got++] = 0;
+  g_loader.dataEnd = units + got / static_cast<std::int64_t>(sizeof(Unit));
+  reinterpret_cast<Unit*>(g_loader.chunk)[g_loader.dataEnd] = 0;
+  return true;
+}
+
+template <typename Unit>
+int CompareTableLines(std::int64_t a, std::int64_t b);
+
+template <>
+int CompareTableLines<unsigned char>(std::int64_t a, std::int64_t b) {
+  return CompareLines(a, b);
+}
+
+template <>
+int CompareTableLines<std::uint16_t>(std::int64_t a, std::int64_t b) {
+  return CompareLinesWide(a, b);
+}
+
+// The registered lines form a complete chunk: sort them and write them as the next
+// run; the tables are then empty.
+template <typename Unit>
+bool WriteChunk() {
+  std::int64_t count = g_tables.count;
+  SortLines(count, CompareTableLines<Unit>);
+  int runNumber = g_loader.runCount++;
+  int result = g_runWriter(count, runNumber);
+  g_tables.count = 0;
+  if (result != 0) return StopLoading();
+  return true;
+}
+
+// Registers a complete line; a full table is written as a run first when it may not
+// grow any more.
+template <typename Unit>
+bool RegisterLine(std::int64_t start, std::int64_t length) {
+  if (length > kMaxLineLength) return LineTooLong();
+  if (g_tables.count == g_loader.entries) {
+    if (g_loader.entries < g_loader.maxLines) {
+      if (GrowLineTables() == 0) return StopLoading();
+    } else if (!WriteChunk<Unit>()) {
+      return false;
+    }
+  }
+  Unit* units = reinterpret_cast<Unit*>(g_loader.chunk);
+  units[start + length] = 0;
+  g_tables.starts[g_tables.count] = reinterpret_cast<const char*>(units + start);
+  g_tables.lengths[g_tables.count] = static_cast<std::int32_t>(length);
+  ++g_tables.count;
+  return true;
+}
+
+// The first call: open the input, make the first block of the tables, read the
+// first chunk and step over a wide input's byte-order mark.
+template <typename Unit>
+bool OpenInput(const std::string& inputName) {
+  g_loader.opened = true;
+  std::int64_t size = plat::FileSize(inputName);
+  g_loader.input = plat::OpenFile(inputName, plat::OpenMode::kRead);
+  if (g_loader.input == plat::kNoFile || size < 0) return InputUnreadable(inputName);
+  g_loader.unread = size;
+  if (g_loader.entries == 0 && GrowLineTables() == 0) return StopLoading();
+  if (!FillChunk<Unit>(0, inputName)) return false;
+  const Unit* units = reinterpret_cast<const Unit*>(g_loader.chunk);
+  if (sizeof(Unit) == 2 && g_loader.dataEnd > 0 && units[0] == 0xFEFF) {
+    g_loader.scan = 1;
+    g_loader.markUnits = 1;
+  }
+  return true;
+}
+
+// The end of the input: the last chunk becomes the last run.
+template <typename Unit>
+std::int64_t FinishInput() {
+  CloseInput();
+  g_loader.finished = true;
+  if (g_tables.count > 0) WriteChunk<Unit>();
+  return 0;
+}
+
+// The chunk ends inside a line: write the complete lines as a run, move the
+// unfinished line to the front and fill the rest of the buffer.
+template <typename Unit>
+bool CarryLine(std::int64_t* lineStart, const std::string& inputName) {
+  if (g_tables.count > 0 && !WriteChunk<Unit>()) return false;
+  std::int64_t carried = g_loader.dataEnd - *lineStart;
+  std::int64_t carriedBytes = carried * static_cast<std::int64_t>(sizeof(Unit));
+  if (carriedBytes >= g_loader.capacity) return LineTooLong();
+  std::memmove(g_loader.chunk, g_loader.chunk + *lineStart * sizeof(Unit),
+               static_cast<std::size_t>(carriedBytes));
+  *lineStart = 0;
+  g_loader.scan = carried;
+  return FillChunk<Unit>(carried, inputName);
+}
+
+template <typename Unit>
+std::int64_t FindLineFeed(const Unit* units, std::int64_t from, std::int64_t end) {
+  if (sizeof(Unit) == 1) {
+    const void* lf = std::memchr(units + from, '\n', static_cast<std::size_t>(end - from));
+    return lf == nullptr ? -1 : static_cast<const Unit*>(lf) - units;
+  }
+  for (std::int64_t i = from; i < end; ++i) {
+    if (units[i] == '\n') return i;
+  }
+  return -1;
+}
+
+template <typename Unit>
+std::int64_t LoadLine(const std::string& inputName) {
+  LoaderState& s = g_loader;
+  if (s.finished) return 0;
+  if (!s.opened && !OpenInput<Unit>(inputName)) return 0;
+  std::int64_t lineStart = s.scan;
+  std::int64_t consumed = s.markUnits;
+  s.markUnits = 0;
+  for (;;) {
+    const Unit* units = reinterpret_cast<const Unit*>(s.chunk);
+    std::int64_t lf = FindLineFeed(units, s.scan, s.dataEnd);
+    if (lf >= 0) {
+      consumed += lf + 1 - s.scan;
+      s.scan = lf + 1;
+      std::int64_t length = lf - lineStart;
+      if (length > 0 && units[lf - 1] == '\r') --length;
+      return RegisterLine<Unit>(lineStart, length) ? consumed : 0;
+    }
+    consumed += s.dataEnd - s.scan;
+    s.scan = s.dataEnd;
+    std::int64_t partial = s.dataEnd - lineStart;
+    // One unit more than the limit may still be the carriage return of the line end.
+    if (partial > kMaxLineLength + 1) {
+      LineTooLong();
+      return 0;
+    }
+    if (s.unread == 0) {
+      if (partial == 0) return FinishInput<Unit>();
+      // The last line has no line feed; a carriage return at its end is data.
+      return RegisterLine<Unit>(lineStart, partial) ? consumed : 0;
+    }
+    if (!CarryLine<Unit>(&lineStart, inputName)) return 0;
+  }
+}
+
+}  // namespace
+
+LineTables& CurrentLineTables() { return g_tables; }
+
+std::int64_t LinesPerBlock(std::int64_t capacity, std::int32_t firstLineLength) {
+  std::int64_t lines = capacity / std::max<std::int32_t>(firstLineLength, 1);
+  return std::clamp<std::int64_t>(lines, 1, MaxTableLines(capacity));
+}
+
+std::int64_t MaxTableLines(std::int64_t capacity) {
+  std::int64_t lines = std::max(capacity / kTableEntryBytes, kTableFloorLines);
+  // Every line but the last takes at least its line feed.
+  return std::max<std::int64_t>(1, std::min(lines, capacity + 1));
+}
+
+std::int64_t ChooseLineBudget(std::int64_t size, std::int32_t firstLineLength,
+                              std::int64_t budget, std::int64_t probe) {
+  const std::int64_t l = std::max<std::int32_t>(firstLineLength, 1);
+  auto fits = [l](std::int64_t bytes, std::int64_t limit) {
+    return bytes + (bytes / l) * kTableBytesPerLine < limit;
+  };
+  if (budget == 0) {
+    budget = (probe / 100) * 50;
+    if (fits(size, budget)) {
+      budget = size;
+    } else {
+      std::int64_t hundredth = size / 100;
+      for (int e = 100; e >= 1 && hundredth > 0; --e) {
+        if (fits(hundredth * e, budget)) {
+          budget = hundredth * e;
+          break;
+        }
+      }
+    }
+  } else if (fits(size, budget)) {
+    budget = size;
+  }
+  return std::clamp<std::int64_t>(budget, 1, kMaxChunkBytes);
+}
+
+int PlanLineMemory() {
+  ResetLineLoader();
+  const TextSortSettings& settings = TextSettings();
+  std::int64_t size = plat::FileSize(settings.inputName);
+  if (size < 0) {
+    ReportError("\"%s\"は存在しません", settings.inputName.c_str());
+    return -1;
+  }
+  if (size == 0) {
+    ReportError("ファイルサイズがゼロバイトです");
+    return -1;
+  }
+  std::int32_t l = std::max<std::int32_t>(settings.firstLineLength, 1);
+  std::int64_t probe = settings.memoryBudget == 0 ? ProbeAllocatableMemory() : 0;
+  std::int64_t budget = ChooseLineBudget(size, l, settings.memoryBudget, probe);
+  if (AllocateChunk(budget, l)) {
+    PrintSetting("◇ソート用のメモリを %dMB使用します(A)\n", static_cast<int>(budget / 1000000));
+    return 0;
+  }
+  if (AllocateSmallerChunk(budget, l)) return 0;
+  ReportError(kMemoryMessage);
+  return -1;
+}
+
+int SetUpLineChunk(std::int64_t capacity, std::int32_t firstLineLength) {
+  ResetLineLoader();
+  return AllocateChunk(capacity, std::max<std::int32_t>(firstLineLength, 1)) ? 0 : -1;
+}
+
+int GrowLineTables() {
+  int blocks = g_loader.blockCount + 1;
+  std::int64_t entries = std::min(g_loader.linesPerBlock * blocks, g_loader.maxLines);
+  const char** starts = new (std::nothrow) const char*[static_cast<std::size_t>(entries)]();
+  std::int32_t* lengths = new (std::nothrow) std::int32_t[static_cast<std::size_t>(entries)]();
+  if (starts == nullptr || lengths == nullptr) {
+    delete[] starts;
+    delete[] lengths;
+    FreeTables();
+    ReportError(kMemoryMessage);
+    return 0;
+  }
+  std::size_t kept = static_cast<std::size_t>(g_loader.entries);
+  if (kept > 0) {
+    std::memcpy(starts, g_tables.starts, kept * sizeof *starts);
+    std::memcpy(lengths, g_tables.lengths, kept * sizeof *lengths);
+  }
+  std::int64_t count = g_tables.count;
+  FreeTables();
+  g_tables.starts = starts;
+  g_tables.lengths = lengths;
+  g_tables.count = count;
+  g_loader.entries = entries;
+  g_loader.blockCount = blocks;
+  return blocks;
+}
+
+std::int64_t LoadNextLine(const std::string& inputName) { return LoadLine<unsigned char>(inputName); }
+
+std::int64_t LoadNextLineWide(const std::string& inputName) {
+  return LoadLine<std::uint16_t>(inputName);
+}
+
+bool LineLoadingFailed() { return g_loader.failed; }
+
+int LineRunCount() { return g_loader.runCount; }
+
+void ReleaseLineMemory() {
+  CloseInput();
+  FreeTables();
+  std::free(g_loader.chunk);
+  g_loader.chunk = nullptr;
+  g_loader.capacity = 0;
+}
+
+void ResetLineLoader() {
+  ReleaseLineMemory();
+  g_loader = LoaderState();
+}
+
+void SetLineRunWriter(LineRunWriter writer) { g_runWriter = writer != nullptr ? writer : WriteLineRun; }
+
+}  // namespace tw

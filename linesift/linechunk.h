@@ -1,0 +1,75 @@
+// Line memory and chunk loading of Linesift: the size of the one chunk buffer, the
+// two line tables (start and length of each line of the chunk), and the loader that
+// reads the input one line per call. Whenever the buffer is full or the input ends,
+// the loader sorts the lines of the chunk and writes them as the next run file; a line
+// that straddles the end of the buffer is carried to its front for the next chunk.
+//
+// A line's data is its bytes (narrow) or 16-bit units (wide) up to its line feed,
+// without the line feed and without a carriage return directly before it; any other
+// carriage return is data. The unit right behind each registered line is set to zero.
+// In wide mode only the byte-order mark at the very start of the file is dropped.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace tw {
+
+// The lines of the current chunk, in table order.
+struct LineTables {
+  const char** starts = nullptr;   // first byte of each line in the chunk buffer
+  std::int32_t* lengths = nullptr;  // length of each line in bytes or units
+  std::int64_t count = 0;          // lines registered in the current chunk
+};
+
+// The tables the sort and the run writer work on.
+LineTables& CurrentLineTables();
+
+// Chooses the chunk capacity from the memory budget, the input's size, the first-line
+// estimate and the available memory, allocates the chunk buffer and prints the memory
+// line. 0, or -1 after an error line.
+int PlanLineMemory();
+
+// The budget that planning chooses before allocating (exposed for tests): `budget` 0
+// means automatic, `probe` is the largest block that could be allocated then.
+std::int64_t ChooseLineBudget(std::int64_t size, std::int32_t firstLineLength,
+                              std::int64_t budget, std::int64_t probe);
+
+// Sets up a chunk buffer of `capacity` bytes directly, without planning (tests).
+// 0, or -1 when the memory cannot be had.
+int SetUpLineChunk(std::int64_t capacity, std::int32_t firstLineLength);
+
+// Line-table sizing: lines per block from the first-line estimate, and the most lines
+// the tables may ever hold. The tables never take more memory than the chunk buffer
+// (and never less than a fixed floor), whatever the estimate: a chunk whose lines are
+// shorter than that is written as a run when the tables are full.
+std::int64_t LinesPerBlock(std::int64_t capacity, std::int32_t firstLineLength);
+std::int64_t MaxTableLines(std::int64_t capacity);
+
+// Adds one block to both line tables, keeping their entries. The new block count, or
+// 0 after an error line.
+int GrowLineTables();
+
+// Loads the next line; sorts and writes a run when the chunk is complete. Returns the
+// bytes (units) consumed by the registered line, or 0 when loading is over.
+std::int64_t LoadNextLine(const std::string& inputName);
+std::int64_t LoadNextLineWide(const std::string& inputName);
+
+// True when loading stopped on an error (a line too long, no memory for the tables,
+// an input that cannot be read, a run that cannot be written).
+bool LineLoadingFailed();
+// The number of run files written.
+int LineRunCount();
+// Frees the chunk buffer and the tables; the run count and the failure flag stay.
+// Safe to call more than once.
+void ReleaseLineMemory();
+// Frees everything and puts the loader back in its initial state (a new input).
+void ResetLineLoader();
+
+// What writes a sorted chunk (lines 0..count-1 of the tables) as run `runNumber`:
+// 0, or -1 when the run could not be written. The default writes the run file;
+// tests put their own.
+using LineRunWriter = int (*)(std::int64_t count, int runNumber);
+void SetLineRunWriter(LineRunWriter writer);
+
+}  // namespace tw

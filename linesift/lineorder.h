@@ -1,0 +1,49 @@
+// The one order of text lines, shared by Linesift's in-memory sort and Lineweave's
+// merge, so that a sort gives the same result whether its input fit in one chunk or
+// needed many runs and a merge.
+//
+// A line is given as its bytes (narrow text) or 16-bit units (wide text) and its
+// length, without its line end. A NUL inside a line is data like any other byte.
+//
+// Without keys two lines compare as strings in which the end of the shorter line
+// counts as a zero byte below every other byte: "foo" sorts before "foo<TAB>bar",
+// and a line compares the same whatever line end it had in the file. With column
+// keys, the column right behind the shorter line holds the zero byte that ends it;
+// no key looks further into the longer line than that column, and a key that starts
+// behind it lets the longer line sort after the shorter one.
+#pragma once
+
+#include <cstdint>
+
+#include "common/keyspec.h"
+
+namespace tw {
+
+// A line of at most this many bytes (narrow) or units (wide) is accepted.
+constexpr std::int32_t kMaxLineLength = 65535;
+// A numeric key looks at most at this many bytes or units of its columns.
+constexpr int kNumberWindow = 256;
+
+// How lines are ordered: by column keys, or by the whole line when there are none.
+struct LineOrder {
+  const SortKey* keys = nullptr;  // column keys, most significant first
+  int keyCount = 0;               // 0: whole lines, ascending
+  bool foldCase = false;          // narrow text: "A" to "Z" compare as "a" to "z"
+};
+
+// Compares two lines of narrow text: greater than 0 when line a sorts after line b,
+// less than 0 when before, 0 when the order does not tell them apart.
+int CompareLineBytes(const LineOrder& order, const unsigned char* a, std::int32_t lengthA,
+                     const unsigned char* b, std::int32_t lengthB);
+// The same for wide text; unit values compare as unsigned numbers and case always
+// counts.
+int CompareLineUnits(const LineOrder& order, const std::uint16_t* a, std::int32_t lengthA,
+                     const std::uint16_t* b, std::int32_t lengthB);
+
+// The number value of a numeric key field of n bytes (units): of its first 256, the
+// characters "0" to "9", "+", "-" and "." are kept in their order and read as atof
+// reads a text; 0 when they form no number.
+double KeyNumber(const unsigned char* text, std::int32_t n);
+double WideKeyNumber(const std::uint16_t* units, std::int32_t n);
+
+}  // namespace tw

@@ -1,0 +1,115 @@
+// Linesift: sorts the lines of one text file by column keys or by whole lines.
+//
+// The flow: register the program folder, read the command line, make this run's
+// private work folder, plan the chunk memory, load the input line by line (each full
+// chunk is sorted and written as a run), then make the output from the runs: a
+// single run is renamed to the output or copied to standard output; several runs are
+// merged by Lineweave. Any failure after the command line was accepted ends with
+// status 1, no output under the output name, and no work files left behind.
+#include <string>
+
+#include "common/launcher.h"
+#include "common/platform/console.h"
+#include "common/platform/files.h"
+#include "common/platform/process.h"
+#include "common/report.h"
+#include "common/words.h"
+#include "common/workfile.h"
+#include "linesift/linechunk.h"
+#include "linesift/lineruns.h"
+#include "linesift/settings.h"
+#include "sortcore/runfile.h"
+
+namespace {
+
+constexpr int kStatusUsage = -1;
+constexpr int kStatusFailed = 1;
+
+void LoadWholeInput() {
+  const tw::TextSortSettings& settings = tw::TextSettings();
+  if (settings.wide) {
+    while (tw::LoadNextLineWide(settings.inputName) > 0) {
+    }
+  } else {
+    while (tw::LoadNextLine(settings.inputName) > 0) {
+    }
+  }
+}
+
+// Removes whatever was made under the output name by a run that failed.
+int Failed() {
+  const tw::TextSortSettings& settings = tw::TextSettings();
+  if (!settings.stdoutMode) plat::RemoveFile(settings.outputName);
+  return kStatusFailed;
+}
+
+int CopyResultToStdout(const std::string& path) {
+  return tw::CopyToStdout(path, tw::TextSettings().wide) == 0 ? 0 : Failed();
+}
+
+// One run is the result: it becomes the output file, or goes to standard output.
+int FinishSingleRun() {
+  const tw::TextSortSettings& settings = tw::TextSettings();
+  std::string run = tw::MakeRunFileName(0);
+  if (settings.stdoutMode) return CopyResultToStdout(run);
+  if (!plat::MoveFile(run, settings.outputName)) {
+    tw::ReportError("不当なファイル\"%s\"です", settings.outputName.c_str());
+    return Failed();
+  }
+  return 0;
+}
+
+// Several runs: Lineweave merges them into the output, or into a file of the private
+// folder that is then copied to standard output.
+int FinishByMerge(int runCount) {
+  const tw::TextSortSettings& settings = tw::TextSettings();
+  std::string target = settings.outputName;
+  if (settings.stdoutMode) target = tw::PrivateWorkFolder() + plat::PathSeparator() + "stdout";
+  int status = tw::HandOffLines(runCount, target);
+  if (status == -1) {
+    std::string program = std::string("Lineweave") + plat::ExecutableSuffix();
+    tw::ReportError("マージプログラム\"%s\"が存在しません", program.c_str());
+  }
+  for (int i = 0; i < runCount; ++i) plat::RemoveFile(tw::MakeRunFileName(i));
+  if (status != 0) return Failed();
+  return settings.stdoutMode ? CopyResultToStdout(target) : 0;
+}
+
+// Makes the private work folder inside the work folder (creating that folder's chain
+// first, as the writer would for a run file).
+bool OpenWorkFolder() {
+  tw::CreateFolderChain(tw::WorkFolder());
+  if (tw::OpenPrivateWorkFolder()) return true;
+  tw::PrintPlainMessage("(%s)が書き込み用にオープンできません\n", tw::WorkFolder().c_str());
+  return false;
+}
+
+int SortText(int argc, char** argv) {
+  if (tw::ParseTextSortArguments(argc, argv) != 0) return kStatusUsage;
+  if (!OpenWorkFolder()) return Failed();
+  if (tw::PlanLineMemory() != 0) return kStatusUsage;
+  LoadWholeInput();
+  tw::ReleaseLineMemory();
+  if (tw::LineLoadingFailed()) return Failed();
+  int runs = tw::LineRunCount();
+  if (runs == 1) return FinishSingleRun();
+  if (runs > 1) return FinishByMerge(runs);
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  plat::SetBinaryStandardStreams();
+  tw::RegisterProgramFolder();
+  if (argc < 3) {
+    tw::PrintUsage("Linesift");
+    return kStatusUsage;
+  }
+  tw::PrintStartStamp();
+  int status = SortText(argc, argv);
+  tw::ReleaseLineMemory();
+  tw::RemovePrivateWorkFolder();
+  tw::PrintEndStamp();
+  return status;
+}

@@ -1,0 +1,71 @@
+// The in-memory sort of Linesift (see linesort.h): the shared quicksort of the sort
+// programs over the two line tables, which are always swapped together. Lines are
+// compared in place, through the line order of the settings.
+#include "linesift/linesort.h"
+
+#include <utility>
+
+#include "linesift/linechunk.h"
+#include "linesift/lineorder.h"
+#include "linesift/settings.h"
+#include "sortcore/quicksort.h"
+
+namespace tw {
+namespace {
+
+// The line order over the tables, built once per sort rather than per comparison.
+struct NarrowLines {
+  const LineTables* tables;
+  LineOrder order;
+  int operator()(std::int32_t a, std::int32_t b) const {
+    return CompareLineBytes(order, reinterpret_cast<const unsigned char*>(tables->starts[a]),
+                            tables->lengths[a],
+                            reinterpret_cast<const unsigned char*>(tables->starts[b]),
+                            tables->lengths[b]);
+  }
+};
+
+struct WideLines {
+  const LineTables* tables;
+  LineOrder order;
+  int operator()(std::int32_t a, std::int32_t b) const {
+    return CompareLineUnits(order, reinterpret_cast<const std::uint16_t*>(tables->starts[a]),
+                            tables->lengths[a],
+                            reinterpret_cast<const std::uint16_t*>(tables->starts[b]),
+                            tables->lengths[b]);
+  }
+};
+
+template <typename Compare>
+void SortTables(std::int64_t n, const Compare& compare) {
+  LineTables& t = CurrentLineTables();
+  auto swap = [&t](std::int32_t i, std::int32_t j) {
+    std::swap(t.starts[i], t.starts[j]);
+    std::swap(t.lengths[i], t.lengths[j]);
+  };
+  SortRecords(static_cast<std::int32_t>(n), compare, swap);
+}
+
+}  // namespace
+
+int CompareLines(std::int64_t a, std::int64_t b) {
+  NarrowLines lines{&CurrentLineTables(), TextLineOrder()};
+  return lines(static_cast<std::int32_t>(a), static_cast<std::int32_t>(b));
+}
+
+int CompareLinesWide(std::int64_t a, std::int64_t b) {
+  WideLines lines{&CurrentLineTables(), TextLineOrder()};
+  return lines(static_cast<std::int32_t>(a), static_cast<std::int32_t>(b));
+}
+
+void SortLines(std::int64_t n, int (*compare)(std::int64_t a, std::int64_t b)) {
+  if (compare == CompareLines) {
+    SortTables(n, NarrowLines{&CurrentLineTables(), TextLineOrder()});
+  } else if (compare == CompareLinesWide) {
+    SortTables(n, WideLines{&CurrentLineTables(), TextLineOrder()});
+  } else {
+    SortTables(n, [compare](std::int32_t a, std::int32_t b) { return compare(a, b); });
+  }
+}
+
+}  // namespace tw

@@ -1,0 +1,47 @@
+// CSV records of the merge: read through the shared input reader with quotes that
+// carry a record over line ends, keyed with BuildKey/BuildKeyWide into the input's key
+// area as soon as they are read, and compared with CompareKeyAreas alone.
+#include "merge/csv_records.h"
+
+namespace tw {
+
+int ReadCsvRecord(InputReader* reader, RecordView* record) {
+  return ReadInputRecord(reader, false, true, record);
+}
+
+int ReadCsvRecordWide(InputReader* reader, RecordView* record) {
+  return ReadInputRecord(reader, true, true, record);
+}
+
+CsvRecordFormat::CsvRecordFormat(const MergeSettings& settings) : keys_(settings.keys) {
+  layout_.keys = &keys_;
+  layout_.wide = settings.wide;
+  layout_.ignoreCase = settings.ignoreCase && !settings.wide;
+}
+
+int CsvRecordFormat::ReadRecord(MergeInput* input) {
+  bool wide = layout_.wide;
+  int read = wide ? ReadCsvRecordWide(&input->reader, &input->record)
+                  : ReadCsvRecord(&input->reader, &input->record);
+  if (read != 1) return read;
+  std::size_t areaSize = static_cast<std::size_t>(keys_.keyAreaSize);
+  if (input->keyArea.size() != areaSize) input->keyArea.assign(areaSize, 0);
+  if (wide) {
+    BuildKeyWide(layout_, reinterpret_cast<const std::uint16_t*>(input->record.bytes),
+                 input->record.length, input->keyArea.data());
+  } else {
+    BuildKey(layout_, reinterpret_cast<const char*>(input->record.bytes), input->record.length,
+             input->keyArea.data());
+  }
+  return 1;
+}
+
+int CsvRecordFormat::Compare(const MergeInput& a, const MergeInput& b) const {
+  return CompareKeyAreas(layout_, a.keyArea.data(), b.keyArea.data());
+}
+
+std::unique_ptr<RecordFormat> MakeCsvRecordFormat(const MergeSettings& settings) {
+  return std::make_unique<CsvRecordFormat>(settings);
+}
+
+}  // namespace tw

@@ -1,0 +1,200 @@
+// The buffered record reader of the merge inputs. The unread data of an input always
+// lies in buffer[start, end); a record is searched from `start`, and when its end is
+// not in the buffer the unread part moves to the front (or the buffer doubles when it
+// is full) and more of the file is read behind it.
+#include "merge/input_reader.h"
+
+#include <cstdlib>
+#include <cstring>
+
+namespace tw {
+namespace {
+
+constexpr std::size_t kMinBuffer = 64 * 1024;         // buffer of each of many inputs
+constexpr std::size_t kMaxBuffer = 1024 * 1024;       // buffer of each of few inputs
+constexpr std::size_t kAllBuffers = 64 * 1024 * 1024;  // about all buffers together
+
+// Makes room behind the unread data and reads more of the file. Returns the number of
+// bytes read (0 at the end of the file), or -1 when the read or the growth failed.
+std::int64_t Refill(InputReader* reader) {
+  if (reader->start > 0) {
+    std::size_t unread = reader->end - reader->start;
+    std::memmove(reader->buffer, reader->buffer + reader->start, unread);
+    reader->start = 0;
+    reader->end = unread;
+  }
+  if (reader->end == reader->capacity) {
+    std::size_t grown = reader->capacity * 2;
+    void* bigger = std::realloc(reader->buffer, grown);
+    if (bigger == nullptr) return -1;
+    reader->buffer = static_cast<unsigned char*>(bigger);
+    reader->capacity = grown;
+  }
+  std::int64_t n =
+      plat::ReadFile(reader->file, reader->buffer + reader->end, reader->capacity - reader->end);
+  if (n > 0) reader->end += static_cast<std::size_t>(n);
+  return n;
+}
+
+void FinishFile(InputReader* reader) {
+  reader->atEnd = true;
+  if (reader->file != plat::kNoFile) {
+    plat::CloseFile(reader->file);
+    reader->file = plat::kNoFile;
+  }
+}
+
+// Counts the double quotes among n bytes, modulo 2.
+int QuoteParity(const unsigned char* bytes, std::size_t n) {
+  int parity = 0;
+  const unsigned char* at = bytes;
+  const unsigned char* stop = bytes + n;
+  while (at < stop) {
+    const void* quote = std::memchr(at, '"', static_cast<std::size_t>(stop - at));
+    if (quote == nullptr) break;
+    parity ^= 1;
+    at = static_cast<const unsigned char*>(quote) + 1;
+  }
+  return parity;
+}
+
+// Byte text: finds the end of the record that starts at reader->start. `scan` is the
+// offset from `start` up to which the record was already searched, `parity` the
+// quote count of that part. Sets `lineFeed` to the offset of the final line feed, or
+// returns false when the buffer holds no end yet.
+bool FindNarrowEnd(const InputReader& reader, bool quotes, std::size_t* scan, int* parity,
+                   std::size_t* lineFeed) {
+  const unsigned char* base = reader.buffer + reader.start;
+  std::size_t size = reader.end - reader.start;
+  while (*scan < size) {
+    const void* found = std::memchr(base + *scan, '\n', size - *scan);
+    std::size_t stop = found != nullptr
+                           ? static_cast<std::size_t>(static_cast<const unsigned char*>(found) - base)
+                           : size;
+    if (quotes) *parity ^= QuoteParity(base + *scan, stop - *scan);
+    if (found == nullptr) {
+      *scan = size;
+      return false;
+    }
+    *scan = stop + 1;
+    if (*parity == 0) {
+      *lineFeed = stop;
+      return true;
+    }
+  }
+  return false;
+}
+
+// UTF-16 text: the same in 16-bit units; offsets count bytes and stay even.
+bool FindWideEnd(const InputReader& reader, bool quotes, std::size_t* scan, int* parity,
+                 std::size_t* lineFeed) {
+  const unsigned char* base = reader.buffer + reader.start;
+  std::size_t size = (reader.end - reader.start) & ~static_cast<std::size_t>(1);
+  for (std::size_t at = *scan; at < size; at += 2) {
+    std::uint16_t unit = static_cast<std::uint16_t>(base[at] | (base[at + 1] << 8));
+    if (unit == 0x0022 && quotes) {
+      *parity ^= 1;
+    } else if (unit == 0x000A && *parity == 0) {
+      *scan = at + 2;
+      *lineFeed = at;
+      return true;
+    }
+  }
+  *scan = size;
+  return false;
+}
+
+// Skips a byte-order mark at the very start of a wide input; false on a read failure.
+bool SkipByteOrderMark(InputReader* reader) {
+  reader->markChecked = true;
+  while (reader->end - reader->start < 2 && !reader->atEnd) {
+    std::int64_t n = Refill(reader);
+    if (n < 0) return false;
+    if (n == 0) FinishFile(reader);
+  }
+  if (reader->end - reader->start >= 2 && reader->buffer[reader->start] == 0xFF &&
+      reader->buffer[reader->start + 1] == 0xFE) {
+    reader->start += 2;
+    reader->hadByteOrderMark = true;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool OpenInputFile(const std::string& path, InputReader* reader) {
+  *reader = InputReader();
+  reader->file = plat::OpenFile(path, plat::OpenMode::kRead);
+  return reader->file != plat::kNoFile;
+}
+
+bool AllocateInputBuffer(std::size_t bytes, InputReader* reader) {
+  if (bytes < 16) bytes = 16;
+  reader->buffer = static_cast<unsigned char*>(std::malloc(bytes));
+  if (reader->buffer == nullptr) return false;
+  reader->capacity = bytes;
+  return true;
+}
+
+void CloseInputReader(InputReader* reader) {
+  if (reader->file != plat::kNoFile) plat::CloseFile(reader->file);
+  reader->file = plat::kNoFile;
+  std::free(reader->buffer);
+  reader->buffer = nullptr;
+  reader->capacity = 0;
+  reader->start = 0;
+  reader->end = 0;
+}
+
+int ReadInputRecord(InputReader* reader, bool wide, bool quotesSpanLines, RecordView* record) {
+  if (wide && !reader->markChecked && !SkipByteOrderMark(reader)) {
+    reader->failed = true;
+    return -1;
+  }
+  std::size_t scan = 0;
+  int parity = 0;
+  std::size_t lineFeed = 0;
+  for (;;) {
+    bool found = wide ? FindWideEnd(*reader, quotesSpanLines, &scan, &parity, &lineFeed)
+                      : FindNarrowEnd(*reader, quotesSpanLines, &scan, &parity, &lineFeed);
+    if (found) break;
+    if (reader->atEnd) {
+      std::size_t size = reader->end - reader->start;
+      if (wide) size &= ~static_cast<std::size_t>(1);  // a lone last byte is no unit
+      if (size == 0) {
+        reader->start = reader->end;
+        return 0;
+      }
+      record->bytes = reader->buffer + reader->start;
+      record->length = wide ? size / 2 : size;
+      reader->start = reader->end;
+      return 1;
+    }
+    std::int64_t n = Refill(reader);
+    if (n < 0) {
+      reader->failed = true;
+      return -1;
+    }
+    if (n == 0) FinishFile(reader);
+  }
+  const unsigned char* base = reader->buffer + reader->start;
+  std::size_t bytes = lineFeed;
+  std::size_t unit = wide ? 2 : 1;
+  if (bytes >= unit && base[bytes - unit] == '\r' && (!wide || base[bytes - 1] == 0)) {
+    bytes -= unit;
+  }
+  record->bytes = base;
+  record->length = bytes / unit;
+  reader->start += lineFeed + unit;
+  return 1;
+}
+
+std::size_t InputBufferSize(std::size_t inputCount) {
+  if (inputCount == 0) return kMaxBuffer;
+  std::size_t share = kAllBuffers / inputCount;
+  if (share < kMinBuffer) return kMinBuffer;
+  if (share > kMaxBuffer) return kMaxBuffer;
+  return share;
+}
+
+}  // namespace tw

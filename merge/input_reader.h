@@ -1,0 +1,61 @@
+// Buffered reading of one merge input, record by record, for both merge programs.
+//
+// Each input has its own large read buffer over the platform's file calls. A record
+// is found in the buffer and handed out in place, without a copy; it stays valid
+// until the next read of the same input. A record that reaches past the end of the
+// buffer is moved to its front, and the buffer doubles when the record alone fills it,
+// so a record of any length comes back whole and is never split.
+//
+// A record is one line, or, when quotes span lines (CSV), several lines while the
+// number of double quotes read so far is odd. Its bytes are the line(s) without the
+// final line feed and a carriage return directly before it; every other byte,
+// carriage returns and zero bytes included, is data. Wide inputs are read in 16-bit
+// little-endian units the same way; a byte-order mark at the very start of a wide
+// input is no part of any record.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "common/platform/files.h"
+
+namespace tw {
+
+struct InputReader {
+  plat::FileHandle file = plat::kNoFile;  // the open input; closed at its end
+  unsigned char* buffer = nullptr;        // read buffer (malloc memory, grows)
+  std::size_t capacity = 0;               // size of the buffer in bytes
+  std::size_t start = 0;                  // first byte not yet handed out
+  std::size_t end = 0;                    // bytes of the buffer that hold file data
+  bool atEnd = false;                     // the file has no more bytes
+  bool failed = false;                    // a read of the file failed
+  bool markChecked = false;               // the start of a wide input was looked at
+  bool hadByteOrderMark = false;          // a wide input began with FF FE
+};
+
+// The current record of an input: its bytes in the reader's buffer and its length in
+// bytes (narrow) or 16-bit units (wide), without the final line end.
+struct RecordView {
+  const unsigned char* bytes = nullptr;
+  std::size_t length = 0;
+};
+
+// Opens `path` for reading; false when it cannot be opened.
+bool OpenInputFile(const std::string& path, InputReader* reader);
+// Gives an opened reader its buffer; false when the memory cannot be had.
+bool AllocateInputBuffer(std::size_t bytes, InputReader* reader);
+// Closes the file and frees the buffer; safe to call more than once.
+void CloseInputReader(InputReader* reader);
+
+// Reads the next record. `wide` reads 16-bit units; `quotesSpanLines` lets an odd
+// number of double quotes carry the record over the line end. Returns 1 with the
+// record in `record`, 0 at the end of the input (the file is then closed), -1 when a
+// read failed.
+int ReadInputRecord(InputReader* reader, bool wide, bool quotesSpanLines, RecordView* record);
+
+// The read buffer size for each of `inputCount` inputs: large for few inputs, smaller
+// for many, so that all buffers together stay moderate.
+std::size_t InputBufferSize(std::size_t inputCount);
+
+}  // namespace tw

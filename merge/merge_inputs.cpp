@@ -1,0 +1,127 @@
+// Opening the inputs of a merge pass and running the cycles over them. Each written
+// record is followed by CR LF (four bytes 0D 00 0A 00 in wide text); a wide output
+// begins with FF FE when "/Wide" was given or any input began with a byte-order mark.
+#include "merge/merge_inputs.h"
+
+#include "common/report.h"
+#include "common/workfile.h"
+#include "merge/list_reader.h"
+#include "merge/merge_cycles.h"
+
+namespace tw {
+namespace {
+
+constexpr const char* kMissingInput = "\"%s\"は存在しません";
+constexpr const char* kUnreadableInput = "\"%s\"が読み込めません";
+
+// The cycles' view of the inputs: comparison by the format, writing of each record
+// through the work-file writer, then the next record of its input.
+class InputCycleSource : public CycleSource {
+ public:
+  InputCycleSource(const MergeSettings& settings, RecordFormat* format, MergeInputList* inputs)
+      : output_(settings.outputPath), wide_(settings.wide), format_(format), inputs_(inputs) {}
+
+  bool HasRecord(int place) const override { return (*inputs_)[place]->hasRecord; }
+
+  int Compare(int a, int b) const override {
+    return format_->Compare(*(*inputs_)[a], *(*inputs_)[b]);
+  }
+
+  int WriteAndAdvance(int place) override {
+    static const unsigned char kNarrowEnd[2] = {0x0D, 0x0A};
+    static const unsigned char kWideEnd[4] = {0x0D, 0x00, 0x0A, 0x00};
+    MergeInput* input = (*inputs_)[place].get();
+    std::int64_t unit = wide_ ? 2 : 1;
+    std::int64_t bytes = static_cast<std::int64_t>(input->record.length) * unit;
+    if (WriteWorkFile(output_, input->record.bytes, bytes) < 0) return -1;
+    if (WriteWorkFile(output_, wide_ ? kWideEnd : kNarrowEnd, 2 * unit) < 0) return -1;
+    int read = format_->ReadRecord(input);
+    if (read < 0) {
+      ReportError(kUnreadableInput, input->path.c_str());
+      return -1;
+    }
+    input->hasRecord = read == 1;
+    return 0;
+  }
+
+ private:
+  const std::string& output_;  // the output path
+  bool wide_;                  // records count 16-bit units
+  RecordFormat* format_;       // reading and ordering of records
+  MergeInputList* inputs_;     // the inputs in list order
+};
+
+// Opens the file of every list line, in list order; -1 after reporting a failure.
+int OpenListedFiles(const MergeSettings& settings, MergeInputList* inputs) {
+  std::string line;
+  while (ReadListLine(settings.listPath, &line) > 0) {
+    auto input = std::make_unique<MergeInput>();
+    input->path = ListLineToPath(line);
+    if (input->path.empty() || !OpenInputFile(input->path, &input->reader)) {
+      CloseListReader();
+      CloseMergeInputs(inputs);
+      ReportError(kMissingInput, input->path.c_str());
+      return -1;
+    }
+    inputs->push_back(std::move(input));
+  }
+  if (ListReaderFailed()) {
+    CloseMergeInputs(inputs);
+    return -1;
+  }
+  return 0;
+}
+
+}  // namespace
+
+int OpenMergeInputs(MergeSettings* settings, RecordFormat* format, MergeInputList* inputs) {
+  inputs->clear();
+  if (OpenListedFiles(*settings, inputs) != 0) return -1;
+  std::size_t bufferSize = InputBufferSize(inputs->size());
+  for (auto& input : *inputs) {
+    if (!AllocateInputBuffer(bufferSize, &input->reader)) {
+      CloseMergeInputs(inputs);
+      ReportError("システムリソースが不足しています");
+      return -1;
+    }
+  }
+  for (auto& input : *inputs) {
+    int read = format->ReadRecord(input.get());
+    if (read < 0) {
+      ReportError(kUnreadableInput, input->path.c_str());
+      CloseMergeInputs(inputs);
+      return -1;
+    }
+    input->hasRecord = read == 1;
+    if (input->reader.hadByteOrderMark) settings->byteOrderMark = kByteOrderMark;
+  }
+  return 0;
+}
+
+void CloseMergeInputs(MergeInputList* inputs) {
+  for (auto& input : *inputs) {
+    CloseInputReader(&input->reader);
+    input->hasRecord = false;
+  }
+  inputs->clear();
+}
+
+int MergeInputs(MergeSettings* settings, RecordFormat* format) {
+  MergeInputList inputs;
+  if (OpenMergeInputs(settings, format, &inputs) != 0) return -1;
+  int result = 0;
+  if (settings->wide) {
+    static const unsigned char kMark[2] = {0xFF, 0xFE};
+    std::int64_t markBytes = settings->byteOrderMark == kByteOrderMark ? 2 : 0;
+    if (WriteWorkFile(settings->outputPath, kMark, markBytes) < 0) result = -1;
+  }
+  if (result == 0) {
+    InputCycleSource source(*settings, format, &inputs);
+    result = RunMergeCycles(static_cast<int>(inputs.size()), &source);
+  }
+  CloseMergeInputs(&inputs);
+  if (CloseWorkFile() != 0) result = -1;
+  return result;
+}
+
+}  // namespace tw

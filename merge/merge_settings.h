@@ -1,0 +1,49 @@
+// The settings of a merge program and the reading of its command line, shared by
+// Rowweave and Lineweave: the list file, the output file, the option words and the key
+// text. Each program brings its own conversion of the key text into keys.
+//
+// The output never destroys an input: before the output is created (and so
+// truncated), it is compared with the list file and with every input the list names,
+// by spelling and by file identity, so another spelling or a hard link is refused too.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "common/keyspec.h"
+
+namespace tw {
+
+constexpr std::uint16_t kByteOrderMark = 0xFEFF;
+
+struct MergeSettings {
+  std::string listPath;             // list file; staging puts its staging list here
+  std::string outputPath;           // output file as given on the command line
+  bool wide = false;                // inputs and output are UTF-16LE text
+  std::uint16_t byteOrderMark = 0;  // 0xFEFF: the wide output begins with FF FE
+  bool ignoreCase = false;          // "/I": ASCII case ignored by byte-text string keys
+  std::string keyText;              // the key words joined without separator
+  CsvKeySet keys;                   // the keys, most significant first, and the delimiter
+  std::string stagingFolder;        // private folder of the staged files; empty when none
+  std::string stagingListPath;      // list of the group results; empty when no staging
+};
+
+// A program's conversion of settings->keyText into settings->keys: 0, or -1 after
+// reporting the error.
+using KeyConversion = int (*)(MergeSettings* settings);
+
+// Reads the command line (argv[1] list, argv[2] output, then key words and options
+// in any order) into `settings`. Returns 0 when it was accepted, -1 after reporting
+// why not. An accepted command line has removed an output file that existed.
+int ParseMergeCommandLine(int argc, char** argv, KeyConversion convertKeys,
+                          MergeSettings* settings);
+
+// Parses settings.keyText (bracket form, taken as it stands) into a new table. Returns
+// 0, or -1 after reporting "...の指定に誤りがあります" or a lack of memory.
+int ParseMergeKeyText(const MergeSettings& settings, std::unique_ptr<KeySpecTable>* table);
+
+// Rowweave's conversion: CSV keys of field numbers, without settings lines.
+int ConvertRowweaveKeys(MergeSettings* settings);
+
+}  // namespace tw

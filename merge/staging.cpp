@@ -1,0 +1,161 @@
+// Staged merging. One level reads its list once to count the lines and once more to
+// copy them, 256 at a time, into group lists; after each group list is written, a
+// child run of this program merges it into a group output and the group output's
+// name is appended to the level's staging list. From the second level on, the inputs
+// of a group are this run's own group outputs, deleted as soon as their child is done.
+#include "merge/staging.h"
+
+#include <cstdio>
+#include <vector>
+
+#include "common/launcher.h"
+#include "common/platform/files.h"
+#include "common/platform/process.h"
+#include "common/report.h"
+#include "common/workfile.h"
+#include "merge/list_reader.h"
+
+namespace tw {
+namespace {
+
+// The number of lines of a list, or -1 when it could not be read.
+int CountListLines(const std::string& list) {
+  std::string line;
+  int count = 0;
+  while (ReadListLine(list, &line) > 0) ++count;
+  return ListReaderFailed() ? -1 : count;
+}
+
+std::string WithSeparator(std::string folder) {
+  if (folder.empty() || folder.back() != plat::PathSeparator()) folder += plat::PathSeparator();
+  return folder;
+}
+
+// Makes the private folder of the staged files inside the list file's folder.
+bool OpenStagingFolder(MergeSettings* settings) {
+  std::string parent = FolderOfPath(settings->listPath);
+  std::string made;
+  if (!plat::MakePrivateFolder(parent, "merge-", &made)) {
+    PrintPlainMessage("(%s)が書き込み用にオープンできません\n", parent.c_str());
+    return false;
+  }
+  settings->stagingFolder = WithSeparator(made);
+  return true;
+}
+
+// Copies the next `lines` lines of the list pass under way into `groupList`, keeping
+// the paths they name in `paths`. False after a reported failure.
+bool WriteGroupList(const std::string& list, const std::string& groupList, int lines,
+                    std::vector<std::string>* paths) {
+  std::string line;
+  paths->clear();
+  bool written = true;
+  for (int i = 0; i < lines && ReadListLine(list, &line) > 0; ++i) {
+    if (WriteWorkFile(groupList, line.data(), static_cast<std::int64_t>(line.size())) < 0) {
+      written = false;
+      break;
+    }
+    paths->push_back(ListLineToPath(line));
+  }
+  if (CloseWorkFile() != 0) written = false;
+  return written && !ListReaderFailed();
+}
+
+// Runs the child over one group; false when it could not start or failed.
+bool MergeGroup(const MergeSettings& settings, const std::string& groupList,
+                const std::string& groupOutput) {
+  int status = RunAndWait(MakeChildCommandLine(settings, groupList, groupOutput));
+  if (status == -1) {
+    ReportError("マージプログラム\"%s\"が存在しません", plat::OwnProgramPath().c_str());
+  }
+  return status == 0;
+}
+
+bool AppendToStagingList(const std::string& stagingList, const std::string& groupOutput) {
+  std::string line = groupOutput + "\r\n";
+  int written = WriteWorkFile(stagingList, line.data(), static_cast<std::int64_t>(line.size()),
+                              WorkFileMode::kEX);
+  int closed = CloseWorkFile();
+  return written >= 0 && closed == 0;
+}
+
+// Stages `list` of `lineCount` lines into groups; returns the new staging list, or
+// an empty string after a failure. `ownInputs`: the list names this run's own group
+// outputs, which are deleted once merged.
+std::string StageLevel(const MergeSettings& settings, const std::string& list, int lineCount,
+                       bool ownInputs) {
+  const std::string& folder = settings.stagingFolder;
+  std::string stagingList = MakeStagedName(folder, list);
+  int groups = (lineCount + kInputsPerPass - 1) / kInputsPerPass;
+  std::vector<std::string> paths;
+  bool ok = true;
+  for (int n = 0; n < groups && ok; ++n) {
+    std::string groupList = MakeStagedName(folder, list, n);
+    ok = WriteGroupList(list, groupList, kInputsPerPass, &paths);
+    std::string groupOutput = MakeStagedName(folder, groupList, n);
+    ok = ok && MergeGroup(settings, groupList, groupOutput);
+    plat::RemoveFile(groupList);
+    if (ownInputs) {
+      for (const std::string& path : paths) plat::RemoveFile(path);
+    }
+    ok = ok && AppendToStagingList(stagingList, groupOutput);
+  }
+  CloseListReader();
+  return ok ? stagingList : std::string();
+}
+
+}  // namespace
+
+std::string MakeStagedName(const std::string& folder, const std::string& path, int number) {
+  std::string name = folder + PathDigest(path).substr(0, 16);
+  const char* separator = FindLastBackslash(path.c_str());
+  std::string base = separator != nullptr ? std::string(separator + 1) : path;
+  name += base.substr(0, 32);
+  if (number >= 0) {
+    char suffix[24];
+    std::snprintf(suffix, sizeof suffix, ".%03d", number);
+    name += suffix;
+  }
+  plat::RemoveFile(name);
+  return name;
+}
+
+std::string MakeChildCommandLine(const MergeSettings& settings, const std::string& groupList,
+                                 const std::string& groupOutput) {
+  std::string line = "\"" + plat::OwnProgramPath() + "\" \"" + groupList + "\" \"" + groupOutput +
+                     "\" ";
+  if (!settings.keyText.empty()) line += "\"" + settings.keyText + "\" ";
+  if (settings.wide) line += "/W ";
+  if (settings.ignoreCase) line += "/I";
+  return line;
+}
+
+int StageInputs(MergeSettings* settings) {
+  int lineCount = CountListLines(settings->listPath);
+  if (lineCount < 0) return -1;
+  if (lineCount <= kInputsPerPass) return 0;
+  if (!OpenStagingFolder(settings)) return -1;
+  int firstGroups = (lineCount + kInputsPerPass - 1) / kInputsPerPass;
+  std::string list = settings->listPath;
+  bool ownInputs = false;
+  while (lineCount > kInputsPerPass) {
+    std::string stagingList = StageLevel(*settings, list, lineCount, ownInputs);
+    if (stagingList.empty()) return -1;
+    if (ownInputs) plat::RemoveFile(list);
+    list = stagingList;
+    ownInputs = true;
+    lineCount = CountListLines(list);
+    if (lineCount < 0) return -1;
+  }
+  settings->listPath = list;
+  settings->stagingListPath = list;
+  return firstGroups;
+}
+
+void RemoveStagingFolder(MergeSettings* settings) {
+  if (settings->stagingFolder.empty()) return;
+  plat::RemoveFolderTree(settings->stagingFolder);
+  settings->stagingFolder.clear();
+}
+
+}  // namespace tw

@@ -1,0 +1,41 @@
+// Merging more inputs than one pass holds: a list of more than 256 lines is split into
+// groups of 256, each group is merged by a child run of the same program, and the
+// list of the group results (the staging list) takes the place of the list file. When
+// the staging list still has more than 256 lines, it is staged again, level after
+// level, so the number of inputs has no limit.
+//
+// Every staged file (group lists, group outputs, staging lists) lives in one private
+// folder made inside the list file's folder; it is removed at the end, after a
+// failure and on interrupts.
+#pragma once
+
+#include <string>
+
+#include "merge/merge_settings.h"
+
+namespace tw {
+
+constexpr int kInputsPerPass = 256;
+
+// The name of a staged file made from `path`, inside `folder` (which ends in a
+// separator): folder, the first 16 digits of PathDigest(path), the first 32 bytes of
+// path's base name, and ".%03d" of `number` when it is 0 or more. Any file of that
+// name is deleted first.
+std::string MakeStagedName(const std::string& folder, const std::string& path, int number = -1);
+
+// The child command line for one group: program, group list, group output and key
+// text in double quotes (the key text only when there are keys), then "/W " in wide
+// mode and "/I" with the ignore-case option.
+std::string MakeChildCommandLine(const MergeSettings& settings, const std::string& groupList,
+                                 const std::string& groupOutput);
+
+// Stages the list of `settings` when it has more than 256 lines. Returns the number of
+// groups of the first level (0 when no staging was needed), with settings->listPath
+// naming the final staging list; -1 after a reported failure (the caller removes the
+// staging folder with RemoveStagingFolder).
+int StageInputs(MergeSettings* settings);
+
+// Removes the private folder of the staged files, when there is one.
+void RemoveStagingFolder(MergeSettings* settings);
+
+}  // namespace tw

@@ -1,0 +1,35 @@
+// Rowsift's hand-off of several runs to the merge program Rowweave, started from the
+// folder of the running program.
+#pragma once
+
+#include <string>
+
+#include "rowsift/settings.h"
+
+namespace tw {
+
+// The merge program's full path: the folder of Rowsift's own file and "Rowweave"
+// (with ".exe" on Windows).
+std::string MergeProgramPath();
+// The merge program's file name on this platform, as messages name it.
+std::string MergeProgramFileName();
+
+// The merge command line: the program, the list file, the output and the key text in
+// bracket form, each in double quotes, then "/Wide " (input with a byte-order mark)
+// or "/W " (wide from the option alone) and "/I" as the settings require.
+std::string MergeCommandLine(const SortSettings& settings, const std::string& program,
+                             const std::string& listFile, const std::string& output);
+
+enum class MergeOutcome {
+  kRan,            // the merge program ran; its status tells how it ended
+  kMissing,        // no merge program beside Rowsift (nothing was started)
+  kListNotWritten  // the list file could not be written (the writer said why)
+};
+
+// Writes the list file naming runs 0 to runCount-1, runs the merge program on it
+// with `output` as its output, waits for it and deletes the list file. `*status` is
+// the merge program's exit status (-1 when it could not be started).
+MergeOutcome HandOffToMerge(const SortSettings& settings, int runCount, const std::string& output,
+                            int* status);
+
+}  // namespace tw

@@ -1,0 +1,226 @@
+// Rowsift's chunk loader.
+//
+// The input is read into the chunk buffer in reads as large as the free space. Each
+// call finds the next record from the scan position: the first line feed outside
+// double quotes ends it (quotes are found with memchr, so a record without quotes
+// costs one vectorised search). When the data ends inside a record, more is read
+// after it while the buffer has room; when the buffer is full, the rows loaded so
+// far are sorted and written as a run, the unfinished record is moved to the front
+// and the buffer is filled again behind it. A chunk whose record table cannot grow
+// is written early the same way (without any move).
+//
+// Reads stop after the input size found by the memory plan, as the plan sized the
+// chunk for it.
+#include "rowsift/loader.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "common/report.h"
+#include "rowsift/rowsort.h"
+#include "sortcore/runfile.h"
+
+namespace tw {
+namespace {
+
+constexpr const char* kMemoryMessage =
+    "ソート用のメモリが不足しています。/mオプションに使用可能なメモリサイズを指定して再度実行してくだ"
+    "さい。";
+constexpr std::int64_t kLargestRead = 2000000000;
+
+// The line feed that ends the record starting at `begin`, or `end` when the data
+// ends first.
+std::size_t FindRecordEnd(const unsigned char* base, std::size_t begin, std::size_t end) {
+  const unsigned char* p = base + begin;
+  const unsigned char* e = base + end;
+  auto find = [e](const unsigned char* from, unsigned char c) {
+    return static_cast<const unsigned char*>(std::memchr(from, c, static_cast<std::size_t>(e - from)));
+  };
+  const unsigned char* lf = find(p, '\n');
+  for (;;) {
+    const unsigned char* limit = lf != nullptr ? lf : e;
+    const unsigned char* open =
+        static_cast<const unsigned char*>(std::memchr(p, '"', static_cast<std::size_t>(limit - p)));
+    if (open == nullptr) return lf != nullptr ? static_cast<std::size_t>(lf - base) : end;
+    const unsigned char* close = find(open + 1, '"');
+    if (close == nullptr) return end;
+    p = close + 1;
+    if (lf != nullptr && lf < p) lf = find(p, '\n');
+  }
+}
+
+std::size_t FindRecordEnd(const std::uint16_t* base, std::size_t begin, std::size_t end) {
+  bool quoted = false;
+  for (std::size_t i = begin; i < end; ++i) {
+    std::uint16_t unit = base[i];
+    if (unit == '"') {
+      quoted = !quoted;
+    } else if (unit == '\n' && !quoted) {
+      return i;
+    }
+  }
+  return end;
+}
+
+}  // namespace
+
+ChunkLoader::ChunkLoader(const SortSettings& settings, const KeyLayout& layout, SortMemory* memory)
+    : settings_(settings), layout_(layout), memory_(memory) {}
+
+ChunkLoader::~ChunkLoader() { Close(); }
+
+void ChunkLoader::Close() {
+  if (file_ != plat::kNoFile) plat::CloseFile(file_);
+  file_ = plat::kNoFile;
+}
+
+std::int64_t ChunkLoader::LoadNextRecord() { return LoadNext<unsigned char>(); }
+
+std::int64_t ChunkLoader::LoadNextRecordWide() { return LoadNext<std::uint16_t>(); }
+
+bool ChunkLoader::Open() {
+  started_ = true;
+  inputSize_ = plat::FileSize(settings_.inputName);
+  file_ = plat::OpenFile(settings_.inputName, plat::OpenMode::kRead);
+  if (inputSize_ < 0 || file_ == plat::kNoFile) {
+    ReportError("\"%s\"は存在しません", settings_.inputName.c_str());
+    return false;
+  }
+  if (GrowRecordArrays(memory_) == 0) {
+    ReportError(kMemoryMessage);
+    return false;
+  }
+  return true;
+}
+
+template <typename Unit>
+std::int64_t ChunkLoader::LoadNext() {
+  if (finished_) return 0;
+  if (!started_ && !Open()) {
+    finished_ = true;
+    return -1;
+  }
+  const std::int64_t unit = sizeof(Unit);
+  for (;;) {
+    const Unit* base = reinterpret_cast<const Unit*>(memory_->chunk);
+    std::size_t begin = static_cast<std::size_t>(scan_ / unit);
+    const std::size_t end = static_cast<std::size_t>(dataEnd_ / unit);
+    if (unit == 2 && atFileStart_ && begin < end) {
+      atFileStart_ = false;
+      if (settings_.byteOrderMark && base[begin] == 0xFEFF) {
+        ++begin;
+        scan_ += unit;
+      }
+    }
+    if (begin < end) {
+      std::size_t lf = FindRecordEnd(base, begin, end);
+      if (lf < end) {
+        std::size_t stop = lf;
+        if (stop > begin && base[stop - 1] == '\r') --stop;  // the CR of a CR LF
+        return AddRow(static_cast<std::int64_t>(begin), static_cast<std::int64_t>(stop - begin),
+                      static_cast<std::int64_t>(lf + 1 - begin));
+      }
+      if (endOfInput_) {
+        // The last record, without a line feed: every byte of it is data.
+        return AddRow(static_cast<std::int64_t>(begin), static_cast<std::int64_t>(end - begin),
+                      static_cast<std::int64_t>(end - begin));
+      }
+      if (static_cast<std::int64_t>(end - begin) > kLongestRecord + 1) {
+        ReportError("最大レコード長[65535]を越えています");
+        finished_ = true;
+        return -1;
+      }
+    } else if (endOfInput_) {
+      finished_ = true;
+      Close();
+      return rowCount_ > 0 && !FlushChunk() ? -1 : 0;
+    }
+    if (!Refill()) {
+      finished_ = true;
+      return -1;
+    }
+  }
+}
+
+bool ChunkLoader::Refill() {
+  if (readTotal_ >= inputSize_) {
+    endOfInput_ = true;
+  } else {
+    if (dataEnd_ == memory_->capacity) {
+      // The buffer is full: write the rows so far and move the unfinished record
+      // to the front.
+      if (rowCount_ > 0 && !FlushChunk()) return false;
+      const std::int64_t partial = dataEnd_ - scan_;
+      if (partial >= memory_->capacity) {
+        ReportError("最大レコード長[65535]を越えています");
+        return false;
+      }
+      std::memmove(memory_->chunk, memory_->chunk + scan_, static_cast<std::size_t>(partial));
+      scan_ = 0;
+      dataEnd_ = partial;
+    }
+    const std::int64_t want =
+        std::min({memory_->capacity - dataEnd_, inputSize_ - readTotal_, kLargestRead});
+    const std::int64_t got =
+        plat::ReadFile(file_, memory_->chunk + dataEnd_, static_cast<std::size_t>(want));
+    if (got < 0) {
+      ReportError("\"%s\"を読み込めません", settings_.inputName.c_str());
+      return false;
+    }
+    if (got == 0) endOfInput_ = true;
+    dataEnd_ += got;
+    readTotal_ += got;
+    if (readTotal_ >= inputSize_) endOfInput_ = true;
+  }
+  if (endOfInput_ && settings_.wide && dataEnd_ % 2 != 0) {
+    // A wide input of odd length: its last byte is taken as a unit of its own.
+    memory_->chunk[dataEnd_] = 0;
+    ++dataEnd_;
+  }
+  return true;
+}
+
+std::int64_t ChunkLoader::AddRow(std::int64_t offset, std::int64_t length, std::int64_t taken) {
+  if (length > kLongestRecord) {
+    ReportError("最大レコード長[65535]を越えています");
+    finished_ = true;
+    return -1;
+  }
+  if (rowCount_ == RowCapacity(*memory_) && GrowRecordArrays(memory_) == 0) {
+    // The table is at its limit: this chunk is written now and its rows reused.
+    if (rowCount_ == 0) {
+      ReportError(kMemoryMessage);
+      finished_ = true;
+      return -1;
+    }
+    if (!FlushChunk()) {
+      finished_ = true;
+      return -1;
+    }
+  }
+  const std::int64_t unit = settings_.wide ? 2 : 1;
+  SortRow& row = memory_->rows[rowCount_];
+  row.key = KeyAreaOfRow(*memory_, rowCount_);
+  row.offset = static_cast<std::uint32_t>(offset * unit);
+  row.length = static_cast<std::uint32_t>(length);
+  ++rowCount_;
+  scan_ = (offset + taken) * unit;
+  return taken;
+}
+
+bool ChunkLoader::FlushChunk() {
+  SortChunk(layout_, memory_->rows, rowCount_);
+  const int run = runCount_++;
+  const SortRow* rows = memory_->rows;
+  const char* chunk = memory_->chunk;
+  auto recordAt = [rows, chunk](std::int32_t i) {
+    return RunRecord{chunk + rows[i].offset, rows[i].length};
+  };
+  const int written = settings_.wide
+                          ? WriteRunWide(rowCount_, run, settings_.byteOrderMark, recordAt)
+                          : WriteRun(rowCount_, run, recordAt);
+  ResetRecordArrays();
+  return written == 0;
+}
+
+}  // namespace tw

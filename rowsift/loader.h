@@ -1,0 +1,65 @@
+// Rowsift's chunk loader: reads the input into the chunk buffer, finds its records
+// one by one, and writes each full chunk, sorted, as the next run file.
+#pragma once
+
+#include <cstdint>
+
+#include "common/platform/files.h"
+#include "rowsift/settings.h"
+#include "rowsift/sortmemory.h"
+#include "sortcore/csvkey.h"
+
+namespace tw {
+
+constexpr std::int64_t kLongestRecord = 65535;  // bytes (narrow) or units (wide)
+
+// A record ends at the first line feed outside double quotes; a carriage return
+// directly before that line feed belongs to the line end, every other one is data.
+// The byte-order mark of a wide input is dropped; a U+FEFF anywhere else is data.
+class ChunkLoader {
+ public:
+  ChunkLoader(const SortSettings& settings, const KeyLayout& layout, SortMemory* memory);
+  ~ChunkLoader();
+  ChunkLoader(const ChunkLoader&) = delete;
+  ChunkLoader& operator=(const ChunkLoader&) = delete;
+
+  // Loads the next record of a narrow input as the chunk's last row; the caller then
+  // fills its key area. Returns the bytes of input the record took (more than 0), 0
+  // when the input has ended and the last chunk was written, or -1 after an error
+  // line (the rows of the current chunk are not written).
+  std::int64_t LoadNextRecord();
+  // The same for a UTF-16LE input; the count is in 16-bit units.
+  std::int64_t LoadNextRecordWide();
+
+  const SortRow& LastRow() const { return memory_->rows[rowCount_ - 1]; }
+  const char* RecordBytes(const SortRow& row) const { return memory_->chunk + row.offset; }
+  int RunCount() const { return runCount_; }
+  // Closes the input (also done when loading ends).
+  void Close();
+
+ private:
+  template <typename Unit>
+  std::int64_t LoadNext();
+  bool Open();
+  bool Refill();
+  bool FlushChunk();
+  std::int64_t AddRow(std::int64_t offset, std::int64_t length, std::int64_t taken);
+  void ResetRecordArrays() { rowCount_ = 0; }
+
+  const SortSettings& settings_;
+  const KeyLayout& layout_;
+  SortMemory* memory_;
+  plat::FileHandle file_ = plat::kNoFile;  // the input while it is open
+  bool started_ = false;       // the first load has run
+  bool finished_ = false;      // loading has ended
+  bool endOfInput_ = false;    // every byte of the input is in the buffer
+  bool atFileStart_ = true;    // no record has been taken yet (for the byte-order mark)
+  std::int64_t inputSize_ = 0;  // bytes of the input, from the memory plan's look
+  std::int64_t readTotal_ = 0;  // bytes read so far
+  std::int64_t dataEnd_ = 0;    // bytes of data in the chunk buffer
+  std::int64_t scan_ = 0;       // where the next record starts in the chunk buffer
+  std::int32_t rowCount_ = 0;   // rows of the current chunk
+  int runCount_ = 0;            // run files written
+};
+
+}  // namespace tw

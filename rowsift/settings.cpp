@@ -1,0 +1,242 @@
+// Rowsift's argument processing.
+//
+// The first two arguments are the input and the output. Every further argument is
+// collected into one words text, which is split again at spaces: option words are
+// recognised there (with a pending state for the options that take a value), and
+// every other word is appended to the key text. An input that starts with a
+// byte-order mark puts "/W" in front of the words, as if the option came first.
+//
+// The output is checked against the input by name (ASCII case ignored) and by file
+// identity before anything is opened, so that no spelling of the input, and no link
+// to it, is ever truncated as the output.
+#include "rowsift/settings.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <new>
+#include <vector>
+
+#include "common/platform/files.h"
+#include "common/report.h"
+#include "common/words.h"
+#include "common/workfile.h"
+#include "sortcore/filekind.h"
+
+namespace tw {
+namespace {
+
+constexpr const char* kMemoryMessage =
+    "ソート用のメモリが不足しています。/mオプションに使用可能なメモリサイズを指定して再度実行してくだ"
+    "さい。";
+constexpr const char* kMissingInput = "\"%s\"は存在しません";
+constexpr std::int32_t kFirstLineRead = 65535;
+constexpr std::int32_t kDefaultFirstLine = 80;
+constexpr std::int64_t kMegabyte = 1000000;
+constexpr std::int64_t kLargestMemoryValue = 2000;
+
+bool IsOneOf(const char* word, std::initializer_list<const char*> spellings) {
+  for (const char* s : spellings) {
+    if (EqualNoCase(word, s)) return true;
+  }
+  return false;
+}
+
+bool IsWideWord(const char* w) { return IsOneOf(w, {"/W", "-W", "/Wide", "-Wide"}); }
+bool IsMemoryWord(const char* w) { return IsOneOf(w, {"/M", "-M", "/Mem", "-Mem"}); }
+bool IsFolderWord(const char* w) { return IsOneOf(w, {"/T", "-T", "/Tmp", "-Tmp"}); }
+bool IsIgnoreCaseWord(const char* w) { return IsOneOf(w, {"/I", "-i"}); }
+
+// The leading whole number of a word, as atol reads it; large values saturate.
+std::int64_t LeadingNumber(const char* word) {
+  const char* p = word;
+  while (*p == ' ' || (*p >= '\t' && *p <= '\r')) ++p;
+  bool negative = *p == '-';
+  if (*p == '+' || *p == '-') ++p;
+  std::int64_t value = 0;
+  for (; *p >= '0' && *p <= '9'; ++p) {
+    if (value < INT64_C(1000000000000)) value = value * 10 + (*p - '0');
+  }
+  return negative ? -value : value;
+}
+
+// Reads the first two bytes of the input; true with `*mark` when it could be opened.
+bool ReadByteOrderMark(const std::string& path, bool* mark) {
+  plat::FileHandle file = plat::OpenFile(path, plat::OpenMode::kRead);
+  if (file == plat::kNoFile) return false;
+  unsigned char bytes[2] = {0, 0};
+  std::int64_t n = plat::ReadFile(file, bytes, 2);
+  plat::CloseFile(file);
+  *mark = n == 2 && bytes[0] == 0xFF && bytes[1] == 0xFE;
+  return true;
+}
+
+// Checks the output argument; in file mode makes sure the file can be created (and
+// removes whatever stood under its name). Returns false after an error line.
+bool AcceptOutput(SortSettings* s) {
+  if (s->outputName == "stdout") {
+    s->stdoutMode = true;
+    PrintSetting("◇標準出力に出力します\n");
+    return true;
+  }
+  if (EqualNoCase(s->inputName.c_str(), s->outputName.c_str()) ||
+      plat::IsSameFile(s->inputName, s->outputName)) {
+    ReportError("入力ファイル\"%s\"と出力ファイルが同じです", s->inputName.c_str());
+    return false;
+  }
+  plat::FileHandle file = plat::OpenFile(s->outputName, plat::OpenMode::kWriteTruncate);
+  if (file == plat::kNoFile) {
+    ReportError("不当なファイル\"%s\"です", s->outputName.c_str());
+    return false;
+  }
+  plat::CloseFile(file);
+  plat::RemoveFile(s->outputName);
+  PrintSetting("◇出力ファイル名は %s です\n", s->outputName.c_str());
+  return true;
+}
+
+// What the next word is taken as.
+enum class Pending { kNone, kMemory, kFolder };
+
+// Walks the option words and gathers the key text. Returns false after an error.
+bool ReadWords(const std::string& words, SortSettings* s, std::string* keyText) {
+  std::vector<char> word(words.size() + 1);
+  Pending pending = Pending::kNone;
+  const char* rest = words.c_str();
+  while ((rest = NextWord(rest, word.data(), " ", word.size())) != nullptr) {
+    const char* w = word.data();
+    if (IsWideWord(w)) {
+      if (!s->wide) {
+        s->wide = true;
+        PrintSetting("◇ワイド文字を扱います\n");
+        pending = Pending::kNone;
+      }
+    } else if (IsMemoryWord(w)) {
+      pending = Pending::kMemory;
+    } else if (IsFolderWord(w)) {
+      pending = Pending::kFolder;
+    } else if (IsIgnoreCaseWord(w)) {
+      s->ignoreCase = true;
+      pending = Pending::kNone;
+    } else if (pending == Pending::kMemory) {
+      std::int64_t v = LeadingNumber(w);
+      if (v * kMegabyte <= 0 || v > kLargestMemoryValue) {
+        ReportError("メモリの指定\"%s\"に誤りがあります", w);
+        return false;
+      }
+      s->memoryBudget = v * kMegabyte;
+      pending = Pending::kNone;
+    } else if (pending == Pending::kFolder) {
+      if (!plat::IsFolder(w)) {
+        ReportError("[%s] はディレクトリではありません", w);
+        return false;
+      }
+      SetWorkFolder(w);
+      PrintSetting("◇ソート用の作業領域は %s です\n", w);
+      pending = Pending::kNone;
+    } else {
+      *keyText += w;
+    }
+  }
+  return true;
+}
+
+void PrintCaseLine(const SortSettings& s) {
+  if (!s.ignoreCase) return;
+  if (s.wide) {
+    PrintSetting("◇大文字・小文字の区別をします(/Iオプションは無効)\n");
+  } else {
+    PrintSetting("◇大文字・小文字の区別はしません\n");
+  }
+}
+
+// Rewrites and parses the key text into keys (printing their lines). False after an
+// error line.
+bool ReadKeys(std::string keyText, SortSettings* s) {
+  if (keyText.empty()) {
+    ReportError("ソートキーの指定がありません");
+    return false;
+  }
+  std::unique_ptr<KeySpecTable> table(new (std::nothrow) KeySpecTable);
+  if (!table) {
+    ReportError(kMemoryMessage);
+    return false;
+  }
+  std::memset(table.get(), 0, sizeof(KeySpecTable));
+  std::vector<char> text(keyText.begin(), keyText.end());
+  text.push_back('\0');
+  NormalizeKeyText(text.data());
+  s->keyText = text.data();
+  if (ParseKeySpec(text.data(), table.get()) != 0) {
+    ReportError("\"%s\"の指定に誤りがあります", s->keyText.c_str());
+    return false;
+  }
+  CsvKeyConversion how;
+  how.wide = s->wide;
+  how.printSettings = true;
+  s->keys = CsvKeySet();
+  return ConvertCsvKeys(*table, how, &s->keys) == 0;
+}
+
+}  // namespace
+
+std::int32_t MeasureFirstLine(const std::string& path, bool wide, bool byteOrderMark) {
+  plat::FileHandle file = plat::OpenFile(path, plat::OpenMode::kRead);
+  if (file == plat::kNoFile) return -1;
+  std::vector<unsigned char> bytes(kFirstLineRead);
+  std::int64_t n = plat::ReadFile(file, bytes.data(), bytes.size());
+  plat::CloseFile(file);
+  std::int64_t length = 0;
+  if (!wide) {
+    for (std::int64_t i = 0; i < n; ++i) {
+      if (bytes[i] == '\n') {
+        length = i + 1;
+        break;
+      }
+    }
+  } else {
+    for (std::int64_t i = 0; i + 1 < n; i += 2) {
+      if (bytes[i] == '\n' && bytes[i + 1] == 0) {
+        length = i - (byteOrderMark ? 2 : 0) + 2;
+        break;
+      }
+    }
+  }
+  return length > 0 ? static_cast<std::int32_t>(length) : kDefaultFirstLine;
+}
+
+int ParseSortArguments(int argc, const char* const* argv, SortSettings* s) {
+  if (argc < 3) return -1;
+  s->inputName = argv[1];
+  std::string words;
+  if (!ReadByteOrderMark(s->inputName, &s->byteOrderMark)) {
+    ReportError(kMissingInput, s->inputName.c_str());
+    return -1;
+  }
+  if (s->byteOrderMark) words = "/W ";
+  PrintSetting("◇入力ファイル名は %s です\n", s->inputName.c_str());
+  s->outputName = argv[2];
+  if (!AcceptOutput(s)) return -1;
+  for (int i = 3; i < argc; ++i) {
+    words += argv[i];
+    words += ' ';
+  }
+  SetWorkFolder(DefaultWorkFolder());
+  SetWorkInputName(s->inputName);
+  std::string keyText;
+  if (!ReadWords(words, s, &keyText)) return -1;
+  PrintCaseLine(*s);
+  if (!ReadKeys(keyText, s)) return -1;
+  s->firstLineLength = MeasureFirstLine(s->inputName, s->wide, s->byteOrderMark);
+  if (s->firstLineLength < 0) {
+    ReportError(kMissingInput, s->inputName.c_str());
+    return -1;
+  }
+  if (ProbeFileKind(s->inputName) == kFileUnreadable) {
+    ReportError("\"%s\"はShift_JISファイルではありません", s->inputName.c_str());
+    return -1;
+  }
+  return 0;
+}
+
+}  // namespace tw

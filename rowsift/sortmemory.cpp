@@ -1,0 +1,175 @@
+// Rowsift's memory plan and record table.
+//
+// The plan takes the whole input as one chunk when the input and its estimated
+// record table fit the budget (the memory option, or half of the largest block the
+// system gives); otherwise the largest share of the input in steps of 1% that fits.
+// The estimate counts the first line as a typical record.
+//
+// The record table is sized by blocks of rows. A block never takes more than a
+// quarter of the table's limit, so a degenerate estimate (an empty first line gives
+// records of one byte) cannot ask for a table larger than the chunk could ever need;
+// the table grows block by block up to its limit, and a chunk that reaches the limit
+// is written as a run before loading goes on.
+#include "rowsift/sortmemory.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "common/platform/files.h"
+#include "common/platform/memory.h"
+#include "common/report.h"
+
+namespace tw {
+namespace {
+
+constexpr const char* kMemoryMessage =
+    "ソート用のメモリが不足しています。/mオプションに使用可能なメモリサイズを指定して再度実行してくだ"
+    "さい。";
+constexpr std::int64_t kLargestChunk = 2000000000;
+constexpr std::int64_t kFallbackProbe = 32000000;
+constexpr std::int64_t kSmallestChunk = 1000000;  // unless the whole input is smaller
+constexpr std::int64_t kFewestRowsPerBlock = 1024;
+constexpr std::int64_t kMegabyte = 1000000;
+
+// Half of the largest block the system gives, probed in steps of 1% of the
+// available physical memory.
+std::int64_t AutomaticBudget() {
+  std::uint64_t available = plat::AvailablePhysicalMemory();
+  std::int64_t probe = kFallbackProbe;
+  if (available != 0) {
+    for (int p = 100; p >= 1; --p) {
+      probe = static_cast<std::int64_t>(available / 100) * p;
+      void* block = std::malloc(static_cast<std::size_t>(probe));
+      if (block != nullptr) {
+        std::free(block);
+        break;
+      }
+    }
+  }
+  return (probe / 100) * 50;
+}
+
+// The share of the input, in steps of 1%, whose chunk and table fit the budget.
+std::int64_t LargestFittingPart(std::int64_t size, std::int64_t lineLength, std::int64_t keySize,
+                                std::int64_t budget) {
+  for (int p = 100; p >= 1; --p) {
+    std::int64_t part = (size / 100) * p;
+    if (part + (part / lineLength) * (keySize + 20) * 2 < budget) return part;
+  }
+  return budget;
+}
+
+std::int64_t RowBytes(const SortMemory& m) {
+  return static_cast<std::int64_t>(sizeof(SortRow)) + m.keyAreaSize;
+}
+
+// The most rows one chunk can need (every record takes at least one byte) and the
+// table's limit allow.
+std::int64_t MostRows(const SortMemory& m) {
+  std::int64_t rows = std::min(m.tableLimit / RowBytes(m), m.capacity + 1);
+  return std::min<std::int64_t>(rows, INT32_MAX);
+}
+
+void SizeTable(const SortSettings& s, std::int64_t budget, SortMemory* m) {
+  m->keyAreaSize = s.keys.keyAreaSize;
+  m->tableLimit = std::max(m->capacity, budget - m->capacity);
+  std::int64_t perBlock = std::max<std::int64_t>(m->capacity / s.firstLineLength, 1);
+  std::int64_t blockLimit = std::max(kFewestRowsPerBlock, m->tableLimit / 4 / RowBytes(*m));
+  perBlock = std::min({perBlock, blockLimit, std::max<std::int64_t>(MostRows(*m), 1)});
+  m->recordsPerBlock = static_cast<std::int32_t>(perBlock);
+}
+
+}  // namespace
+
+bool FitsMemory(std::int64_t size, std::int64_t lineLength, std::int64_t keyWidth,
+                std::int64_t amount) {
+  std::uint64_t need = static_cast<std::uint64_t>(size) +
+                       static_cast<std::uint64_t>(size / lineLength) *
+                           static_cast<std::uint64_t>(keyWidth + 40);
+  return need < static_cast<std::uint64_t>(amount);
+}
+
+int PlanSortMemory(const SortSettings& s, SortMemory* m) {
+  ReleaseSortMemory(m);
+  const std::int64_t size = plat::FileSize(s.inputName);
+  if (size < 0) {
+    ReportError("\"%s\"は存在しません", s.inputName.c_str());
+    return -1;
+  }
+  if (size == 0) {
+    ReportError("ファイルサイズがゼロバイトです");
+    return -1;
+  }
+  const std::int64_t lineLength = s.firstLineLength > 0 ? s.firstLineLength : 80;
+  const std::int64_t keySize = s.keys.keyAreaSize;
+  const std::int64_t keyWidth = s.wide ? 2 * keySize : keySize;
+  std::int64_t limit = s.memoryBudget > 0 ? s.memoryBudget : AutomaticBudget();
+  std::int64_t budget = limit;
+  if (FitsMemory(size, lineLength, keyWidth, limit)) {
+    budget = size;
+  } else if (s.memoryBudget == 0) {
+    budget = LargestFittingPart(size, lineLength, keySize, limit);
+  }
+  budget = std::min(budget, kLargestChunk);
+  budget = std::max(budget, std::min(size, kSmallestChunk));
+  if (s.wide && budget % 2 != 0) ++budget;  // whole 16-bit units
+
+  m->chunk = static_cast<char*>(std::malloc(static_cast<std::size_t>(budget) + 2));
+  if (m->chunk != nullptr) {
+    m->capacity = budget;
+    SizeTable(s, limit, m);
+    PrintSetting("◇ソート用のメモリを %dMB使用します(A)\n", static_cast<int>(budget / kMegabyte));
+    return 0;
+  }
+  const std::int64_t step = budget / 10;
+  for (int t = 9; t >= 1; --t) {
+    std::int64_t attempt = step * t;
+    attempt -= (attempt / lineLength) * (keyWidth + 40);
+    if (s.wide) attempt -= attempt % 2;
+    if (attempt <= 0) break;
+    m->chunk = static_cast<char*>(std::malloc(static_cast<std::size_t>(attempt) + 2));
+    if (m->chunk != nullptr) {
+      m->capacity = attempt;
+      SizeTable(s, limit, m);
+      PrintSetting("◇ソート用のメモリを %dMB使用します(B)\n",
+                   static_cast<int>(attempt / kMegabyte));
+      return 0;
+    }
+  }
+  ReportError(kMemoryMessage);
+  return -1;
+}
+
+std::int32_t GrowRecordArrays(SortMemory* m) {
+  const std::int64_t rows = static_cast<std::int64_t>(m->recordsPerBlock) * (m->blockCount + 1);
+  if (m->blockCount > 0 && rows > MostRows(*m)) return 0;
+  void* grown = std::realloc(m->rows, static_cast<std::size_t>(rows) * sizeof(SortRow));
+  if (grown == nullptr) return 0;
+  m->rows = static_cast<SortRow*>(grown);
+  const std::size_t keyBytes =
+      static_cast<std::size_t>(m->recordsPerBlock) * static_cast<std::size_t>(m->keyAreaSize);
+  auto* keys = static_cast<unsigned char*>(std::malloc(keyBytes));
+  if (keys == nullptr) return 0;
+  m->keyBlocks.push_back(keys);
+  return ++m->blockCount;
+}
+
+unsigned char* KeyAreaOfRow(const SortMemory& m, std::int32_t i) {
+  const std::int32_t block = i / m.recordsPerBlock;
+  const std::int32_t within = i - block * m.recordsPerBlock;
+  return m.keyBlocks[static_cast<std::size_t>(block)] +
+         static_cast<std::size_t>(within) * static_cast<std::size_t>(m.keyAreaSize);
+}
+
+void ReleaseSortMemory(SortMemory* m) {
+  std::free(m->chunk);
+  std::free(m->rows);
+  for (unsigned char* keys : m->keyBlocks) std::free(keys);
+  m->keyBlocks.clear();
+  m->chunk = nullptr;
+  m->rows = nullptr;
+  m->capacity = 0;
+  m->blockCount = 0;
+}
+
+}  // namespace tw

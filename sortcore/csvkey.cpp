@@ -1,0 +1,360 @@
+// CSV fields, key areas and their one order, shared by Rowsift and Rowweave.
+//
+// A record is a span of bytes (narrow) or 16-bit units (wide) without its final line
+// end. Fields are found by walking the span with a quote state that every double
+// quote toggles; a delimiter outside quotes ends a field. Nothing here stops at a
+// zero unit: a NUL inside a record is data.
+//
+// Numbers are converted as atof does in the "C" locale. Plain decimal texts whose
+// digits fit 53 bits and whose power of ten is at most 22 are converted exactly
+// (one correctly rounded multiplication or division of two exact doubles, Clinger's
+// fast path); every other text is handed to strtod on a NUL-terminated copy, which is
+// the reference the fast path is tested against.
+#include "sortcore/csvkey.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <utility>
+#include <vector>
+
+namespace tw {
+namespace {
+
+// The walk over a record is the same for bytes and 16-bit units.
+template <typename Unit>
+bool FindFieldBounds(int fieldNumber, const Unit* record, std::size_t length, Unit delimiter,
+                     std::size_t* begin, std::size_t* end) {
+  if (fieldNumber < 1) return false;
+  int count = 0;  // delimiters outside quotes seen so far
+  bool quoted = false;
+  std::size_t start = 0;
+  for (std::size_t i = 0; i < length; ++i) {
+    Unit c = record[i];
+    if (c == static_cast<Unit>('"')) {
+      quoted = !quoted;
+    } else if (c == delimiter && !quoted) {
+      ++count;
+      if (count == fieldNumber) {
+        *begin = start;
+        *end = i;
+        return true;
+      }
+      start = i + 1;
+    }
+  }
+  if (fieldNumber != count + 1) return false;
+  *begin = start;
+  *end = length;
+  return true;
+}
+
+// Cuts the field as the value rule says and copies it with doubled quotes made single.
+// A single quote is kept in narrow text and dropped in wide text.
+template <typename Unit>
+std::size_t CopyFieldValue(const Unit* record, std::size_t begin, std::size_t end, bool keepSingle,
+                           Unit* out) {
+  const Unit kQuote = static_cast<Unit>('"');
+  while (end > begin && (record[end - 1] == '\r' || record[end - 1] == '\n')) --end;
+  while (begin < end && record[begin] == ' ') ++begin;
+  while (end > begin && record[end - 1] == ' ') --end;
+  if (end > begin && record[begin] == kQuote && record[end - 1] == kQuote) {
+    ++begin;
+    // A field that is one double quote becomes empty.
+    end = end > begin ? end - 1 : begin;
+  }
+  const std::size_t room = kFieldBufferUnits - 1;
+  std::size_t n = 0;
+  std::size_t i = begin;
+  while (i < end && n < room) {
+    Unit c = record[i];
+    if (c == kQuote) {
+      if (i + 1 < end && record[i + 1] == kQuote) {
+        out[n++] = kQuote;
+        i += 2;
+        continue;
+      }
+      if (keepSingle) out[n++] = kQuote;
+      ++i;
+      continue;
+    }
+    out[n++] = c;
+    ++i;
+  }
+  out[n] = 0;
+  return n;
+}
+
+bool IsCSpace(unsigned c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+bool IsDigit(unsigned c) { return c >= '0' && c <= '9'; }
+bool IsNumberKeep(unsigned c) { return IsDigit(c) || c == '+' || c == '-' || c == '.'; }
+
+constexpr double kExactPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                        1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                        1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+constexpr std::uint64_t kMaxExactMantissa = std::uint64_t{1} << 53;
+
+// strtod on a NUL-terminated copy of the text after its leading white space, up to a
+// NUL or, in wide text, a unit above 0x7F. The whole rest is copied: some C libraries
+// give a zero's sign from what follows a lone minus sign.
+template <typename Unit>
+double ConvertWithStrtod(const Unit* text, std::size_t begin, std::size_t n) {
+  std::size_t end = begin;
+  const unsigned limit = sizeof(Unit) == 1 ? 0xFF : 0x7F;
+  while (end < n && text[end] != 0 && text[end] <= limit) ++end;
+  char local[128];
+  std::vector<char> big;
+  char* copy = local;
+  if (end - begin + 1 > sizeof local) {
+    big.resize(end - begin + 1);
+    copy = big.data();
+  }
+  for (std::size_t i = begin; i < end; ++i) copy[i - begin] = static_cast<char>(text[i]);
+  copy[end - begin] = '\0';
+  return std::strtod(copy, nullptr);
+}
+
+// atof of the "C" locale; units above 0x7F end the number.
+template <typename Unit>
+double ConvertText(const Unit* text, std::size_t n) {
+  std::size_t i = 0;
+  while (i < n && IsCSpace(text[i])) ++i;
+  const std::size_t begin = i;
+  bool negative = false;
+  if (i < n && (text[i] == '+' || text[i] == '-')) {
+    negative = text[i] == '-';
+    ++i;
+  }
+  // Hexadecimal numbers, infinity and not-a-number take the reference path.
+  if (i < n) {
+    unsigned c = text[i];
+    if (c == 'i' || c == 'I' || c == 'n' || c == 'N') return ConvertWithStrtod(text, begin, n);
+    if (c == '0' && i + 1 < n && (text[i + 1] == 'x' || text[i + 1] == 'X')) {
+      return ConvertWithStrtod(text, begin, n);
+    }
+  }
+  std::uint64_t mantissa = 0;
+  int significant = 0;  // digits in the mantissa from the first non-zero digit
+  int exponent = 0;     // power of ten to apply to the mantissa
+  bool anyDigit = false;
+  for (; i < n && IsDigit(text[i]); ++i) {
+    anyDigit = true;
+    if (mantissa == 0 && text[i] == '0') continue;
+    if (++significant > 19) return ConvertWithStrtod(text, begin, n);
+    mantissa = mantissa * 10 + (text[i] - '0');
+  }
+  if (i < n && text[i] == '.') {
+    for (++i; i < n && IsDigit(text[i]); ++i) {
+      anyDigit = true;
+      if (mantissa == 0 && text[i] == '0') {
+        --exponent;
+        continue;
+      }
+      if (++significant > 19) return ConvertWithStrtod(text, begin, n);
+      mantissa = mantissa * 10 + (text[i] - '0');
+      --exponent;
+    }
+  }
+  if (!anyDigit) {
+    // No number at all gives 0.0; after a minus sign some C libraries give -0.0.
+    return negative ? ConvertWithStrtod(text, begin, n) : 0.0;
+  }
+  if (i < n && (text[i] == 'e' || text[i] == 'E')) {
+    std::size_t j = i + 1;
+    bool expNegative = false;
+    if (j < n && (text[j] == '+' || text[j] == '-')) {
+      expNegative = text[j] == '-';
+      ++j;
+    }
+    if (j < n && IsDigit(text[j])) {
+      int value = 0;
+      for (; j < n && IsDigit(text[j]); ++j) {
+        if (value > 100000) return ConvertWithStrtod(text, begin, n);
+        value = value * 10 + (text[j] - '0');
+      }
+      exponent += expNegative ? -value : value;
+    }
+  }
+  double result;
+  if (mantissa == 0) {
+    result = 0.0;
+  } else if (mantissa <= kMaxExactMantissa && exponent >= -22 && exponent <= 22) {
+    double m = static_cast<double>(mantissa);
+    result = exponent >= 0 ? m * kExactPowersOfTen[exponent] : m / kExactPowersOfTen[-exponent];
+  } else {
+    return ConvertWithStrtod(text, begin, n);
+  }
+  return negative ? -result : result;
+}
+
+// Keeps "+", "-", "." and the digits among the first 256 units of a value.
+template <typename Unit>
+double ConvertFilteredText(const Unit* value, std::size_t n) {
+  Unit kept[256];
+  std::size_t count = 0;
+  std::size_t limit = n < 256 ? n : 256;
+  for (std::size_t i = 0; i < limit; ++i) {
+    if (value[i] <= 0x7F && IsNumberKeep(value[i])) kept[count++] = value[i];
+  }
+  return ConvertText(kept, count);
+}
+
+int CompareBytes(const unsigned char* a, const unsigned char* b, std::size_t n) {
+  int r = std::memcmp(a, b, n);
+  return (r > 0) - (r < 0);
+}
+
+unsigned char FoldAscii(unsigned char c) {
+  return (c >= 'A' && c <= 'Z') ? static_cast<unsigned char>(c + ('a' - 'A')) : c;
+}
+
+int CompareBytesNoCase(const unsigned char* a, const unsigned char* b, std::size_t n) {
+  for (std::size_t i = 0; i < n; ++i) {
+    unsigned char x = FoldAscii(a[i]);
+    unsigned char y = FoldAscii(b[i]);
+    if (x != y) return x < y ? -1 : 1;
+  }
+  return 0;
+}
+
+int CompareDoubles(const unsigned char* a, const unsigned char* b) {
+  double x;
+  double y;
+  std::memcpy(&x, a, sizeof x);
+  std::memcpy(&y, b, sizeof y);
+  if (x > y) return 1;
+  if (y > x) return -1;
+  return 0;
+}
+
+int CompareUnitsAt(const unsigned char* a, const unsigned char* b, std::size_t units) {
+  for (std::size_t i = 0; i < units; ++i) {
+    std::uint16_t x;
+    std::uint16_t y;
+    std::memcpy(&x, a + 2 * i, 2);
+    std::memcpy(&y, b + 2 * i, 2);
+    if (x != y) return x < y ? -1 : 1;
+  }
+  return 0;
+}
+
+void StoreDouble(unsigned char* place, double value) { std::memcpy(place, &value, sizeof value); }
+
+}  // namespace
+
+int ExtractField(int fieldNumber, const char* record, std::size_t length, unsigned char delimiter,
+                 char* out, std::size_t* outLength) {
+  const auto* bytes = reinterpret_cast<const unsigned char*>(record);
+  std::size_t begin = 0;
+  std::size_t end = 0;
+  if (!FindFieldBounds<unsigned char>(fieldNumber, bytes, length, delimiter, &begin, &end)) {
+    out[0] = '\0';
+    *outLength = 0;
+    return 0;
+  }
+  *outLength = CopyFieldValue<unsigned char>(bytes, begin, end, true,
+                                             reinterpret_cast<unsigned char*>(out));
+  return 1;
+}
+
+int ExtractFieldWide(int fieldNumber, const std::uint16_t* record, std::size_t length,
+                     std::uint16_t delimiter, std::uint16_t* out, std::size_t* outLength) {
+  std::size_t begin = 0;
+  std::size_t end = 0;
+  if (!FindFieldBounds<std::uint16_t>(fieldNumber, record, length, delimiter, &begin, &end)) {
+    out[0] = 0;
+    *outLength = 0;
+    return 0;
+  }
+  *outLength = CopyFieldValue<std::uint16_t>(record, begin, end, false, out);
+  return 1;
+}
+
+void BuildKey(const KeyLayout& layout, const char* record, std::size_t length,
+              unsigned char* keyArea) {
+  const CsvKeySet& keys = *layout.keys;
+  std::memset(keyArea, 0, static_cast<std::size_t>(keys.keyAreaSize));
+  char value[kFieldBufferUnits];
+  std::size_t offset = 0;
+  for (int k = 0; k < keys.count; ++k) {
+    const SortKey& key = keys.keys[k];
+    const std::size_t width = key.type == 'S' ? static_cast<std::size_t>(key.length) : 8;
+    std::size_t n = 0;
+    if (ExtractField(key.position, record, length, keys.delimiter, value, &n)) {
+      if (key.type == 'S') {
+        std::memcpy(keyArea + offset, value, n < width ? n : width);
+      } else if (key.type == 'Z') {
+        StoreDouble(keyArea + offset, ConvertFilteredText(reinterpret_cast<unsigned char*>(value), n));
+      } else {
+        StoreDouble(keyArea + offset, ConvertNumber(value, n));
+      }
+    }
+    offset += width;
+  }
+}
+
+void BuildKeyWide(const KeyLayout& layout, const std::uint16_t* record, std::size_t length,
+                  unsigned char* keyArea) {
+  const CsvKeySet& keys = *layout.keys;
+  std::memset(keyArea, 0, static_cast<std::size_t>(keys.keyAreaSize));
+  std::uint16_t value[kFieldBufferUnits];
+  std::size_t offset = 0;  // in bytes
+  for (int k = 0; k < keys.count; ++k) {
+    const SortKey& key = keys.keys[k];
+    const std::size_t units = key.type == 'S' ? static_cast<std::size_t>(key.length) : 4;
+    std::size_t n = 0;
+    if (ExtractFieldWide(key.position, record, length, keys.wideDelimiter, value, &n)) {
+      if (key.type == 'S') {
+        std::memcpy(keyArea + offset, value, 2 * (n < units ? n : units));
+      } else if (key.type == 'Z') {
+        StoreDouble(keyArea + offset, ConvertFilteredText(value, n));
+      } else {
+        StoreDouble(keyArea + offset, ConvertNumberWide(value, n));
+      }
+    }
+    offset += 2 * units;
+  }
+}
+
+int CompareKeyAreas(const KeyLayout& layout, const unsigned char* a, const unsigned char* b) {
+  const CsvKeySet& keys = *layout.keys;
+  const bool foldCase = layout.ignoreCase && !layout.wide;
+  std::size_t offset = 0;
+  for (int k = 0; k < keys.count; ++k) {
+    const SortKey& key = keys.keys[k];
+    const unsigned char* x = a + offset;
+    const unsigned char* y = b + offset;
+    if (key.order == 'D') std::swap(x, y);
+    int r;
+    if (key.type == 'S') {
+      const std::size_t n = static_cast<std::size_t>(key.length);
+      if (layout.wide) {
+        r = CompareUnitsAt(x, y, n);
+        offset += 2 * n;
+      } else {
+        r = foldCase ? CompareBytesNoCase(x, y, n) : CompareBytes(x, y, n);
+        offset += n;
+      }
+    } else {
+      r = CompareDoubles(x, y);
+      offset += 8;
+    }
+    if (r != 0) return r;
+  }
+  return 0;
+}
+
+int CompareUnits16(const std::uint16_t* a, const std::uint16_t* b, std::size_t n) {
+  for (std::size_t i = 0; i < n; ++i) {
+    if (a[i] != b[i]) return a[i] < b[i] ? -1 : 1;
+  }
+  return 0;
+}
+
+double ConvertNumber(const char* text, std::size_t n) {
+  return ConvertText(reinterpret_cast<const unsigned char*>(text), n);
+}
+
+double ConvertNumberWide(const std::uint16_t* text, std::size_t n) { return ConvertText(text, n); }
+
+}  // namespace tw

@@ -1,0 +1,410 @@
+// Tests of CSV field extraction, key building, the key order and the number
+// conversion that Rowsift and Rowweave share.
+#include "sortcore/csvkey.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+using tw::CsvKeySet;
+using tw::KeyLayout;
+
+std::string Field(const std::string& record, int n, char delimiter = ',') {
+  std::vector<char> out(tw::kFieldBufferUnits);
+  std::size_t length = 99;
+  int found = tw::ExtractField(n, record.data(), record.size(),
+                               static_cast<unsigned char>(delimiter), out.data(), &length);
+  if (!found) {
+    EXPECT_EQ(length, 0u);
+    EXPECT_EQ(out[0], '\0');
+    return "<missing>";
+  }
+  EXPECT_EQ(out[length], '\0');
+  return std::string(out.data(), length);
+}
+
+std::u16string WideField(const std::u16string& record, int n, char16_t delimiter = u',') {
+  std::vector<std::uint16_t> out(tw::kFieldBufferUnits);
+  std::size_t length = 99;
+  int found =
+      tw::ExtractFieldWide(n, reinterpret_cast<const std::uint16_t*>(record.data()), record.size(),
+                           delimiter, out.data(), &length);
+  if (!found) return u"<missing>";
+  EXPECT_EQ(out[length], 0);
+  return std::u16string(reinterpret_cast<const char16_t*>(out.data()), length);
+}
+
+struct FieldCase {
+  const char* record;
+  int field;
+  const char* value;
+};
+
+TEST(ExtractFieldTest, ValuesFollowTheQuoteAndTrimRules) {
+  const FieldCase cases[] = {
+      {"a,\"b,c\",d", 1, "a"},
+      {"a,\"b,c\",d", 2, "b,c"},
+      {"a,\"b,c\",d", 3, "d"},
+      {"a,\"b,c\",d", 4, "<missing>"},
+      {"\"x\"\"y\"", 1, "x\"y"},
+      {"ab\"c", 1, "ab\"c"},  // a single quote stays in narrow text
+      {"a, b ,c", 2, "b"},
+      {"a,\" b \",c", 2, " b "},
+      {"\"l1\r\nl2\",x", 1, "l1\r\nl2"},
+      {"\"l1\r\nl2\",x", 2, "x"},
+      {"", 1, ""},  // field 1 of an empty record exists
+      {"", 2, "<missing>"},
+      {"a,b", 3, "<missing>"},
+      {"a,", 2, ""},
+      {",", 1, ""},
+      {"\"", 1, ""},  // one double quote becomes empty
+      {"\"\"", 1, ""},
+      {"\"\"\"\"", 1, "\""},
+      {"abc\r\r\n", 1, "abc"},  // trailing CR and LF are dropped, then spaces
+      {"abc \r", 1, "abc"},
+      {"abc\r ", 1, "abc\r"},
+      {"a\rb,c", 1, "a\rb"},  // a CR inside is data
+      {"a,b", 0, "<missing>"},
+  };
+  for (const FieldCase& c : cases) {
+    EXPECT_EQ(Field(c.record, c.field), c.value) << "record [" << c.record << "] field " << c.field;
+  }
+}
+
+TEST(ExtractFieldTest, NulIsDataAndOtherDelimitersSplit) {
+  std::string record("a\0b,c", 5);
+  EXPECT_EQ(Field(record, 1), std::string("a\0b", 3));
+  EXPECT_EQ(Field(record, 2), "c");
+  EXPECT_EQ(Field("a\tb,c\td", 2, '\t'), "b,c");
+  EXPECT_EQ(Field("x|y", 2, '|'), "y");
+  // The delimiter is compared byte by byte: a trail byte 0x7C splits a double-byte
+  // character (Shift_JIS 0x83 0x7C).
+  EXPECT_EQ(Field("\x83\x7c" "z", 2, '|'), "z");
+}
+
+TEST(ExtractFieldTest, LongValuesAreCutToTheFieldBuffer) {
+  std::string record = "x," + std::string(20000, 'v');
+  std::string value = Field(record, 2);
+  EXPECT_EQ(value.size(), static_cast<std::size_t>(tw::kFieldBufferUnits - 1));
+}
+
+TEST(ExtractFieldTest, WideTextDropsSingleQuotes) {
+  EXPECT_EQ(WideField(u"ab\"c", 1), u"abc");
+  EXPECT_EQ(WideField(u"ab\"c,d", 1), u"abc,d");  // the quote opened a quoted part
+  EXPECT_EQ(WideField(u"a,\"b,c\",d", 2), u"b,c");
+  EXPECT_EQ(WideField(u"\"x\"\"y\"", 1), u"x\"y");
+  EXPECT_EQ(WideField(u"a\u3042,\uff0c", 2), u"\uff0c");
+  EXPECT_EQ(WideField(u"a,b", 3), u"<missing>");
+  EXPECT_EQ(WideField(u"p\tq", 2, u'\t'), u"q");
+  EXPECT_EQ(WideField(u"p\xff7cq", 2, u'\xff7c'), u"q");
+}
+
+// Key sets written out directly, so these tests do not depend on the key parser.
+CsvKeySet MakeKeys(std::initializer_list<tw::SortKey> list, bool wide = false) {
+  CsvKeySet keys;
+  for (const tw::SortKey& k : list) {
+    keys.keys[keys.count++] = k;
+    int width = k.type == 'S' ? k.length * (wide ? 2 : 1) : 8;
+    keys.keyAreaSize += width;
+  }
+  return keys;
+}
+
+double DoubleAt(const std::vector<unsigned char>& area, std::size_t offset) {
+  double d;
+  std::memcpy(&d, area.data() + offset, sizeof d);
+  return d;
+}
+
+std::vector<unsigned char> Key(const KeyLayout& layout, const std::string& record) {
+  std::vector<unsigned char> area(layout.keys->keyAreaSize, 0xEE);
+  tw::BuildKey(layout, record.data(), record.size(), area.data());
+  return area;
+}
+
+std::vector<unsigned char> WideKey(const KeyLayout& layout, const std::u16string& record) {
+  std::vector<unsigned char> area(layout.keys->keyAreaSize, 0xEE);
+  tw::BuildKeyWide(layout, reinterpret_cast<const std::uint16_t*>(record.data()), record.size(),
+                   area.data());
+  return area;
+}
+
+TEST(BuildKeyTest, StringKeysArePaddedAndCut) {
+  CsvKeySet keys = MakeKeys({{3, 4, 'A', 'S'}});
+  KeyLayout layout{&keys};
+  auto area = Key(layout, "x,y,abcdef");
+  EXPECT_EQ(std::string(area.begin(), area.end()), "abcd");
+  area = Key(layout, "x,y,ab");
+  EXPECT_EQ(std::string(area.begin(), area.end()), std::string("ab\0\0", 4));
+  area = Key(layout, "x,y");  // missing field: zeros
+  EXPECT_EQ(std::string(area.begin(), area.end()), std::string(4, '\0'));
+}
+
+struct NumberCase {
+  char type;
+  const char* value;
+  double expected;
+};
+
+TEST(BuildKeyTest, NumberKeysConvertLikeAtof) {
+  const NumberCase cases[] = {
+      {'I', "1,234", 1.0},      {'I', "\"1,234\"", 1.0},   {'I', "12.5", 12.5},
+      {'I', "abc", 0.0},        {'I', " -7e2", -700.0},    {'Z', "\"1,234\"", 1234.0},
+      {'Z', "\"\\1,200\"", 1200.0}, {'Z', "\"-3,000.5\"", -3000.5}, {'Z', "1e3", 13.0},
+      {'Z', "\"\x81\x8f" "1,200\"", 1200.0},  // full-width yen sign in Shift_JIS
+  };
+  for (const NumberCase& c : cases) {
+    CsvKeySet keys = MakeKeys({{2, 10, 'A', c.type}});
+    KeyLayout layout{&keys};
+    std::string record = std::string("id,") + c.value + ",tail";
+    auto area = Key(layout, record);
+    EXPECT_EQ(DoubleAt(area, 0), c.expected) << c.type << " " << c.value;
+  }
+}
+
+TEST(BuildKeyTest, SeveralKeysTakeTheirOwnPlaces) {
+  CsvKeySet keys = MakeKeys({{3, 3, 'A', 'S'}, {1, 5, 'D', 'I'}, {9, 2, 'A', 'S'}, {2, 4, 'A', 'Z'}});
+  KeyLayout layout{&keys};
+  auto area = Key(layout, "42,x1y2,hello");
+  ASSERT_EQ(area.size(), 3u + 8u + 2u + 8u);
+  EXPECT_EQ(std::string(area.begin(), area.begin() + 3), "hel");
+  EXPECT_EQ(DoubleAt(area, 3), 42.0);
+  EXPECT_EQ(area[11], 0);  // field 9 is missing
+  EXPECT_EQ(area[12], 0);
+  EXPECT_EQ(DoubleAt(area, 13), 12.0);
+}
+
+TEST(BuildKeyTest, TabDelimiter) {
+  CsvKeySet keys = MakeKeys({{2, 8, 'A', 'S'}});
+  keys.delimiter = '\t';
+  KeyLayout layout{&keys};
+  auto area = Key(layout, "a,b\tc,d");
+  EXPECT_EQ(std::string(area.begin(), area.begin() + 3), "c,d");
+}
+
+TEST(BuildKeyWideTest, UnitsAndNumbers) {
+  CsvKeySet keys = MakeKeys({{1, 3, 'A', 'S'}, {2, 1, 'A', 'Z'}, {3, 1, 'A', 'I'}}, true);
+  KeyLayout layout{&keys, true};
+  ASSERT_EQ(keys.keyAreaSize, 6 + 8 + 8);
+  auto area = WideKey(layout, u"\u3042b,\uffe51,200,2.5e1");
+  std::uint16_t units[3];
+  std::memcpy(units, area.data(), 6);
+  EXPECT_EQ(units[0], 0x3042);
+  EXPECT_EQ(units[1], 'b');
+  EXPECT_EQ(units[2], 0);
+  // "\uffe51" then "200": the field is "\uffe51" only, the comma splits.
+  EXPECT_EQ(DoubleAt(area, 6), 1.0);
+  EXPECT_EQ(DoubleAt(area, 14), 200.0);
+  // A full-width digit is above 0x7F and ends the number.
+  CsvKeySet numberKeys = MakeKeys({{1, 1, 'A', 'I'}}, true);
+  KeyLayout numberLayout{&numberKeys, true};
+  EXPECT_EQ(DoubleAt(WideKey(numberLayout, u"12\uff13"), 0), 12.0);
+  numberKeys.wideDelimiter = u'\t';
+  EXPECT_EQ(DoubleAt(WideKey(numberLayout, u"3.5\t9"), 0), 3.5);
+}
+
+int Compare(const KeyLayout& layout, const std::string& a, const std::string& b) {
+  auto x = Key(layout, a);
+  auto y = Key(layout, b);
+  return tw::CompareKeyAreas(layout, x.data(), y.data());
+}
+
+TEST(CompareKeyAreasTest, StringOrder) {
+  CsvKeySet asc = MakeKeys({{1, 3, 'A', 'S'}});
+  CsvKeySet desc = MakeKeys({{1, 3, 'D', 'S'}});
+  KeyLayout a{&asc};
+  KeyLayout d{&desc};
+  EXPECT_EQ(Compare(a, "ab", "abc"), -1);  // padded with zero bytes
+  EXPECT_EQ(Compare(a, "abc", "ab"), 1);
+  EXPECT_EQ(Compare(d, "abc", "ab"), -1);
+  EXPECT_EQ(Compare(a, "abcX", "abcY"), 0);  // beyond the key length
+  EXPECT_EQ(Compare(a, "Apple", "apple"), -1);
+  EXPECT_EQ(Compare(a, "z", "\x82\xa0"), -1);  // double-byte sorts after ASCII
+  EXPECT_EQ(Compare(a, "", "a,b"), -1);
+  EXPECT_EQ(Compare(a, "x", "x"), 0);
+}
+
+TEST(CompareKeyAreasTest, IgnoreCaseFoldsNarrowLettersOnly) {
+  CsvKeySet keys = MakeKeys({{1, 5, 'A', 'S'}});
+  KeyLayout fold{&keys, false, true};
+  EXPECT_EQ(Compare(fold, "Apple", "apple"), 0);
+  EXPECT_EQ(Compare(fold, "APPLE", "applf"), -1);
+  EXPECT_EQ(Compare(fold, "[", "a"), -1);  // '[' (0x5B) < 'a' (0x61) after folding
+  EXPECT_EQ(Compare(fold, "_", "B"), -1);  // '_' 0x5F < 'b' 0x62
+  // Trail bytes in A-Z fold too: 0x83 0x41 equals 0x83 0x61.
+  EXPECT_EQ(Compare(fold, "\x83\x41", "\x83\x61"), 0);
+
+  CsvKeySet wideKeys = MakeKeys({{1, 5, 'A', 'S'}}, true);
+  KeyLayout wide{&wideKeys, true, true};
+  auto x = WideKey(wide, u"Apple");
+  auto y = WideKey(wide, u"apple");
+  EXPECT_EQ(tw::CompareKeyAreas(wide, x.data(), y.data()), -1);  // wide text compares exactly
+}
+
+TEST(CompareKeyAreasTest, NumbersAndMixedKeys) {
+  CsvKeySet keys = MakeKeys({{1, 1, 'A', 'I'}, {2, 3, 'D', 'S'}});
+  KeyLayout layout{&keys};
+  EXPECT_EQ(Compare(layout, "-5,a", "3,a"), -1);
+  EXPECT_EQ(Compare(layout, "10,a", "9,a"), 1);
+  EXPECT_EQ(Compare(layout, "1.0,abc", "1,ab"), -1);  // equal numbers, descending text
+  EXPECT_EQ(Compare(layout, "-0,x", "0,x"), 0);
+  EXPECT_EQ(Compare(layout, "nan,a", "5,b"), 1);  // NaN is equal; the next key decides
+  EXPECT_EQ(Compare(layout, "5,a", "nan,b"), 1);
+  EXPECT_EQ(Compare(layout, "nan,a", "nan,a"), 0);
+  EXPECT_EQ(Compare(layout, "x", "0,"), 0);  // missing fields compare as 0.0 and empty
+  CsvKeySet desc = MakeKeys({{1, 1, 'D', 'Z'}});
+  KeyLayout d{&desc};
+  EXPECT_EQ(Compare(d, "\"1,000\"", "999"), -1);
+  EXPECT_EQ(Compare(d, "inf", "1e308"), 1);  // Z keeps no letters: 0 against 1308
+}
+
+TEST(CompareUnits16Test, UnsignedUnits) {
+  const std::uint16_t a[] = {0x0041, 0xFF21, 0x0000};
+  const std::uint16_t b[] = {0x0041, 0x3042, 0x0000};
+  EXPECT_EQ(tw::CompareUnits16(a, b, 3), 1);
+  EXPECT_EQ(tw::CompareUnits16(b, a, 3), -1);
+  EXPECT_EQ(tw::CompareUnits16(a, a, 3), 0);
+  EXPECT_EQ(tw::CompareUnits16(a, b, 1), 0);
+  EXPECT_EQ(tw::CompareUnits16(a, b, 0), 0);
+}
+
+// The reference: strtod on a NUL-terminated copy, as atof reads it.
+double Reference(const std::string& text) { return std::strtod(text.c_str(), nullptr); }
+
+::testing::AssertionResult SameDouble(const std::string& text, double got) {
+  double want = Reference(text);
+  if (std::memcmp(&want, &got, sizeof want) == 0) return ::testing::AssertionSuccess();
+  if (std::isnan(want) && std::isnan(got) && std::signbit(want) == std::signbit(got)) {
+    return ::testing::AssertionSuccess();
+  }
+  return ::testing::AssertionFailure()
+         << "text [" << text << "]: strtod " << want << " (" << std::hexfloat << want << "), got "
+         << got << " (" << got << ")";
+}
+
+TEST(ConvertNumberTest, EqualsStrtodOnKnownTexts) {
+  const char* texts[] = {
+      "",
+      "0",
+      "-0",
+      "+0",
+      "-0.0",
+      "-",
+      "+",
+      ".",
+      "-.",
+      ".5",
+      "5.",
+      "1.5e",
+      "1e+",
+      "1e-",
+      "1E5",
+      "  \t\n\v\f\r12",
+      " - 1",
+      "12abc",
+      "1,234",
+      "0x1A",
+      "0X1p3",
+      "-0x",
+      "0x",
+      "00x1",
+      "inf",
+      "-Infinity",
+      "infinit",
+      "nan",
+      "NAN(123)",
+      "-nan",
+      "1e308",
+      "1e309",
+      "-1e400",
+      "1e-320",
+      "1e-400",
+      "4.9e-324",
+      "2.2250738585072011e-308",
+      "9007199254740993",
+      "9007199254740992",
+      "18446744073709551615",
+      "18446744073709551616",
+      "123456789012345678901234567890",
+      "0.1",
+      "0.3",
+      "3.14159265358979323846",
+      "1234567.891",
+      "1e22",
+      "1e23",
+      "9999999999999999e22",
+      "0.000000000000000000000000000001",
+      "1.7976931348623157e308",
+      "1.7976931348623159e308",
+      "000000000000000000000000000000001.5",
+      "1.00000000000000000000000000000000001",
+      "12e99999999999",
+      "1e-99999999999",
+      "0e99999999999",
+  };
+  for (const char* t : texts) {
+    std::string s(t);
+    EXPECT_TRUE(SameDouble(s, tw::ConvertNumber(s.data(), s.size())));
+  }
+}
+
+TEST(ConvertNumberTest, StopsAtTheGivenLengthAndAtNonAscii) {
+  std::string s = "12345";
+  EXPECT_EQ(tw::ConvertNumber(s.data(), 3), 123.0);
+  std::string withNul("7\0" "8", 3);
+  EXPECT_EQ(tw::ConvertNumber(withNul.data(), withNul.size()), 7.0);
+  std::string high = "9\x82\x4f";
+  EXPECT_EQ(tw::ConvertNumber(high.data(), high.size()), 9.0);
+  const std::uint16_t wide[] = {'4', '2', 0xFF10, '1'};
+  EXPECT_EQ(tw::ConvertNumberWide(wide, 4), 42.0);
+  const std::uint16_t wideExp[] = {' ', '-', '2', '.', '5', 'e', '1'};
+  EXPECT_EQ(tw::ConvertNumberWide(wideExp, 7), -25.0);
+  const std::uint16_t wideNan[] = {'n', 'a', 'n'};
+  EXPECT_TRUE(std::isnan(tw::ConvertNumberWide(wideNan, 3)));
+  // A unit whose low byte is an ASCII digit is not a digit.
+  const std::uint16_t disguised[] = {'1', 0x0132};
+  EXPECT_EQ(tw::ConvertNumberWide(disguised, 2), 1.0);
+}
+
+// Random texts made of the characters numbers are written with, in many lengths, and
+// random plain decimals of up to 20 digits: the fast path and the fallback must both
+// give exactly what strtod gives.
+TEST(ConvertNumberTest, EqualsStrtodOnRandomTexts) {
+  std::mt19937_64 random(20240305);
+  const std::string alphabet = "0123456789012345678901234567890123456789+-.eE xX";
+  const int rounds = 200000;
+  for (int i = 0; i < rounds; ++i) {
+    std::string s;
+    int kind = static_cast<int>(random() % 3);
+    if (kind == 0) {
+      int length = static_cast<int>(random() % 24);
+      for (int k = 0; k < length; ++k) s += alphabet[random() % alphabet.size()];
+    } else {
+      if (random() % 2) s += '-';
+      int intDigits = static_cast<int>(random() % 12);
+      for (int k = 0; k < intDigits; ++k) s += static_cast<char>('0' + random() % 10);
+      if (random() % 3) {
+        s += '.';
+        int fracDigits = static_cast<int>(random() % (kind == 1 ? 8 : 14));
+        for (int k = 0; k < fracDigits; ++k) s += static_cast<char>('0' + random() % 10);
+      }
+      if (kind == 2 && random() % 2) {
+        s += 'e';
+        s += std::to_string(static_cast<int>(random() % 60) - 30);
+      }
+    }
+    ASSERT_TRUE(SameDouble(s, tw::ConvertNumber(s.data(), s.size())));
+    std::u16string w(s.begin(), s.end());
+    double wide = tw::ConvertNumberWide(reinterpret_cast<const std::uint16_t*>(w.data()), w.size());
+    ASSERT_TRUE(SameDouble(s, wide));
+  }
+}
+
+}  // namespace

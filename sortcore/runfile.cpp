@@ -1,0 +1,148 @@
+// Run files and the copy to standard output.
+//
+// Each record goes to the work-file writer as it lies in the chunk buffer, followed
+// by the line end: the writer's large buffer turns these small writes into few large
+// ones. The copy to standard output reads in pieces of 16,384 bytes; in wide mode each
+// piece is converted to code page 932 by the platform's converter, which never depends
+// on the piece boundaries (an odd byte is carried to the next piece).
+#include "sortcore/runfile.h"
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "common/platform/console.h"
+#include "common/platform/files.h"
+#include "common/workfile.h"
+
+namespace tw {
+namespace {
+
+constexpr char kLineEnd[] = {'\r', '\n'};
+constexpr char kWideLineEnd[] = {'\r', '\0', '\n', '\0'};
+constexpr char kByteOrderMark[] = {'\xFF', '\xFE'};
+constexpr std::size_t kCopyPiece = 16384;
+
+bool WriteAll(std::FILE* stream, const void* bytes, std::size_t n) {
+  return n == 0 || std::fwrite(bytes, 1, n, stream) == n;
+}
+
+// Converts whole units of a wide file, dropping the marks at the file's start.
+class WideCopier {
+ public:
+  explicit WideCopier(std::FILE* stream) : stream_(stream) {}
+
+  // Converts `count` units; the first call sees the file's first units.
+  bool Convert(std::uint16_t* units, std::size_t count) {
+    std::size_t skip = 0;
+    if (atStart_ && count > 0) {
+      atStart_ = false;
+      if (units[skip] == 0xFEFF) ++skip;
+      if (skip < count && units[skip] == 0xFFFE) {
+        ++skip;
+        bigEndian_ = true;
+      }
+    }
+    if (bigEndian_) {
+      for (std::size_t i = skip; i < count; ++i) {
+        units[i] = static_cast<std::uint16_t>((units[i] >> 8) | (units[i] << 8));
+      }
+    }
+    std::string converted = plat::Utf16ToCp932(units + skip, count - skip);
+    return WriteAll(stream_, converted.data(), converted.size());
+  }
+
+ private:
+  std::FILE* stream_;       // where the converted text goes
+  bool atStart_ = true;     // no unit converted yet
+  bool bigEndian_ = false;  // the file had the mark 0xFE 0xFF
+};
+
+int CopyWide(plat::FileHandle file, std::FILE* stream) {
+  std::vector<std::uint16_t> units(kCopyPiece / 2 + 1);
+  auto* bytes = reinterpret_cast<unsigned char*>(units.data());
+  std::size_t carried = 0;  // an odd byte left from the previous piece
+  WideCopier copier(stream);
+  for (;;) {
+    std::int64_t n = plat::ReadFile(file, bytes + carried, kCopyPiece);
+    if (n < 0) return kCopyWriteFailed;
+    if (n == 0) break;
+    std::size_t total = carried + static_cast<std::size_t>(n);
+    unsigned char odd = bytes[total - 1];
+    if (!copier.Convert(units.data(), total / 2)) return kCopyWriteFailed;
+    carried = total % 2;
+    if (carried != 0) bytes[0] = odd;
+  }
+  if (carried != 0) {
+    // A file of odd length: its last byte is taken as a unit of its own.
+    bytes[1] = 0;
+    if (!copier.Convert(units.data(), 1)) return kCopyWriteFailed;
+  }
+  return 0;
+}
+
+int CopyNarrow(plat::FileHandle file, std::FILE* stream) {
+  std::vector<char> piece(kCopyPiece);
+  for (;;) {
+    std::int64_t n = plat::ReadFile(file, piece.data(), piece.size());
+    if (n < 0) return kCopyWriteFailed;
+    if (n == 0) return 0;
+    if (!WriteAll(stream, piece.data(), static_cast<std::size_t>(n))) return kCopyWriteFailed;
+  }
+}
+
+}  // namespace
+
+RunFileWriter::RunFileWriter(int runNumber, bool wide)
+    : name_(MakeRunFileName(runNumber)), wide_(wide) {}
+
+bool RunFileWriter::Begin(bool byteOrderMark) {
+  if (WriteWorkFile(name_, kByteOrderMark, byteOrderMark ? 2 : 0) < 0) failed_ = true;
+  return !failed_;
+}
+
+bool RunFileWriter::Write(const void* start, std::uint32_t length) {
+  if (failed_) return false;
+  const std::int64_t n = wide_ ? 2 * static_cast<std::int64_t>(length) : length;
+  if (WriteWorkFile(name_, start, n) < 0) {
+    failed_ = true;
+    return false;
+  }
+  // A record of length 0 opened the file above; its line end follows all the same.
+  if (wide_ ? WriteWorkFile(name_, kWideLineEnd, 4) < 0 : WriteWorkFile(name_, kLineEnd, 2) < 0) {
+    failed_ = true;
+  }
+  return !failed_;
+}
+
+int RunFileWriter::Finish() {
+  int closed = CloseWorkFile();
+  return failed_ || closed != 0 ? -1 : 0;
+}
+
+int WriteRun(std::int32_t n, int runNumber, const char* const* starts,
+             const std::int32_t* lengths) {
+  return WriteRun(n, runNumber, [&](std::int32_t i) {
+    return RunRecord{starts[i], static_cast<std::uint32_t>(lengths[i])};
+  });
+}
+
+int WriteRunWide(std::int32_t n, int runNumber, bool byteOrderMark,
+                 const std::uint16_t* const* starts, const std::int32_t* lengths) {
+  return WriteRunWide(n, runNumber, byteOrderMark, [&](std::int32_t i) {
+    return RunRecord{starts[i], static_cast<std::uint32_t>(lengths[i])};
+  });
+}
+
+int CopyToStream(const std::string& path, bool wide, std::FILE* stream) {
+  plat::FileHandle file = plat::OpenFile(path, plat::OpenMode::kRead);
+  if (file == plat::kNoFile) return kCopyOpenFailed;
+  int result = wide ? CopyWide(file, stream) : CopyNarrow(file, stream);
+  plat::CloseFile(file);
+  if (std::fflush(stream) != 0 && result == 0) result = kCopyWriteFailed;
+  return result;
+}
+
+int CopyToStdout(const std::string& path, bool wide) { return CopyToStream(path, wide, stdout); }
+
+}  // namespace tw

@@ -1,0 +1,84 @@
+// Run files and the copy of a result to standard output, shared by the sort programs.
+//
+// A run file holds the records of one sorted chunk in their sorted order, each as the
+// bytes (or UTF-16 units) it was loaded with, followed by CR LF; a wide run starts
+// with the input's byte-order mark when the input had one. Runs are written through
+// the one work-file writer (common/workfile.h) under the names of MakeRunFileName.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+namespace tw {
+
+// One record of a run: its first byte and its length in bytes (narrow) or 16-bit
+// units (wide), without a line end.
+struct RunRecord {
+  const void* start;
+  std::uint32_t length;
+};
+
+// Writes the records of one run file, one after the other, each with its line end.
+class RunFileWriter {
+ public:
+  RunFileWriter(int runNumber, bool wide);
+  // Wide runs: writes the byte-order mark, or nothing, which still creates the file.
+  bool Begin(bool byteOrderMark);
+  // Appends one record and its CR LF; false once anything failed (the writer printed
+  // its message), after which further records are not written.
+  bool Write(const void* start, std::uint32_t length);
+  // Closes the file: 0, or -1 when any part of the run could not be written.
+  int Finish();
+
+ private:
+  std::string name_;     // the run file's full name
+  bool wide_;            // records are 16-bit units and end in the UTF-16 CR LF
+  bool failed_ = false;  // an open or a write failed
+};
+
+// Writes n records, in the order recordAt(0), ..., recordAt(n-1) gives them, as run
+// file `runNumber`. Returns 0, or -1 when the run could not be written whole.
+template <typename RecordAt>
+int WriteRun(std::int32_t n, int runNumber, RecordAt&& recordAt) {
+  RunFileWriter writer(runNumber, false);
+  for (std::int32_t i = 0; i < n; ++i) {
+    RunRecord r = recordAt(i);
+    if (!writer.Write(r.start, r.length)) break;
+  }
+  return writer.Finish();
+}
+
+// The same for UTF-16 records, after the byte-order mark when the input had one.
+template <typename RecordAt>
+int WriteRunWide(std::int32_t n, int runNumber, bool byteOrderMark, RecordAt&& recordAt) {
+  RunFileWriter writer(runNumber, true);
+  if (writer.Begin(byteOrderMark)) {
+    for (std::int32_t i = 0; i < n; ++i) {
+      RunRecord r = recordAt(i);
+      if (!writer.Write(r.start, r.length)) break;
+    }
+  }
+  return writer.Finish();
+}
+
+// The same over a table of record starts and lengths, rows 0 to n-1 in order.
+int WriteRun(std::int32_t n, int runNumber, const char* const* starts,
+             const std::int32_t* lengths);
+int WriteRunWide(std::int32_t n, int runNumber, bool byteOrderMark,
+                 const std::uint16_t* const* starts, const std::int32_t* lengths);
+
+// Results of CopyToStdout and CopyToStream besides 0.
+constexpr int kCopyOpenFailed = -1;   // the file cannot be opened (nothing was written)
+constexpr int kCopyWriteFailed = -2;  // reading the file or writing standard output failed
+
+// Copies a run or merge output to standard output: narrow files byte for byte; wide
+// files converted from UTF-16LE to code page 932, one space for each unit without a
+// CP932 form. The byte-order mark at the start of a wide file is dropped (and a
+// following 0xFE 0xFF mark makes the rest be read as big-endian units); a U+FEFF
+// anywhere else is data. Prints nothing; the caller reports a failure.
+int CopyToStdout(const std::string& path, bool wide);
+// The same to any stream (CopyToStdout is this with stdout).
+int CopyToStream(const std::string& path, bool wide, std::FILE* stream);
+
+}  // namespace tw

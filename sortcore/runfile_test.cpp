@@ -1,0 +1,155 @@
+// Tests of run files and of the copy of a result to a stream.
+#include "sortcore/runfile.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "common/platform/files.h"
+#include "common/workfile.h"
+#include "tests/support/testsupport.h"
+
+namespace {
+
+// Points the run names at a fresh folder for the life of the object.
+class RunFolder {
+ public:
+  RunFolder() {
+    tw::SetWorkFolder(folder_.path());
+    tw::SetWorkInputName("input.csv");
+  }
+  std::string Run(int i) const { return twtest::ReadFileBytes(tw::MakeRunFileName(i)); }
+  const twtest::TempFolder& folder() const { return folder_; }
+
+ private:
+  twtest::TempFolder folder_;
+};
+
+TEST(WriteRunTest, RecordsInTheGivenOrderWithCrLf) {
+  RunFolder runs;
+  const std::string records[] = {"b,2", "", std::string("x\0y\rz", 5), "a,1"};
+  const int order[] = {3, 0, 1, 2};
+  int result = tw::WriteRun(4, 0, [&](std::int32_t i) {
+    const std::string& r = records[order[i]];
+    return tw::RunRecord{r.data(), static_cast<std::uint32_t>(r.size())};
+  });
+  EXPECT_EQ(result, 0);
+  EXPECT_EQ(runs.Run(0), std::string("a,1\r\nb,2\r\n\r\nx\0y\rz\r\n", 19));
+}
+
+TEST(WriteRunTest, TableOfStartsAndLengths) {
+  RunFolder runs;
+  const char* starts[] = {"one", "two!"};
+  const std::int32_t lengths[] = {3, 3};
+  EXPECT_EQ(tw::WriteRun(2, 7, starts, lengths), 0);
+  EXPECT_EQ(runs.Run(7), "one\r\ntwo\r\n");
+  EXPECT_NE(tw::MakeRunFileName(7).find(".007"), std::string::npos);
+}
+
+TEST(WriteRunTest, WideRunsWithAndWithoutByteOrderMark) {
+  RunFolder runs;
+  const std::u16string a = u"\u3042,1";
+  const std::u16string b = u"b";
+  const std::uint16_t* starts[] = {reinterpret_cast<const std::uint16_t*>(a.data()),
+                                   reinterpret_cast<const std::uint16_t*>(b.data())};
+  const std::int32_t lengths[] = {3, 1};
+  EXPECT_EQ(tw::WriteRunWide(2, 0, true, starts, lengths), 0);
+  EXPECT_EQ(tw::WriteRunWide(2, 1, false, starts, lengths), 0);
+  const std::string body("\x42\x30,\x00" "1\x00\r\x00\n\x00" "b\x00\r\x00\n\x00", 16);
+  EXPECT_EQ(runs.Run(0), "\xFF\xFE" + body);
+  EXPECT_EQ(runs.Run(1), body);
+  // A wide run of no records still exists: the mark (or nothing) creates the file.
+  EXPECT_EQ(tw::WriteRunWide(0, 2, false, starts, lengths), 0);
+  EXPECT_TRUE(twtest::FileExists(tw::MakeRunFileName(2)));
+}
+
+// A write or close of a run that fails makes the run report -1.
+TEST(WriteRunTest, FailuresAreReported) {
+  const plat::FaultSite sites[] = {plat::FaultSite::kWrite, plat::FaultSite::kClose};
+  for (plat::FaultSite site : sites) {
+    RunFolder runs;
+    const char* starts[] = {"r1", "r2"};
+    const std::int32_t lengths[] = {2, 2};
+    plat::FailNthCall(site, 1);
+    int result = tw::WriteRun(2, 0, starts, lengths);
+    plat::FailNthCall(site, 0);
+    EXPECT_EQ(result, -1) << "site " << static_cast<int>(site);
+    // The writer is closed again and the next run works.
+    EXPECT_EQ(tw::WriteRun(2, 1, starts, lengths), 0);
+    EXPECT_EQ(runs.Run(1), "r1\r\nr2\r\n");
+  }
+}
+
+TEST(WriteRunTest, RunThatCannotBeOpened) {
+  twtest::TempFolder folder;
+  twtest::WriteFileBytes(folder.File("file"), "x");
+  // The work folder lies under a file: neither it nor the run can be made.
+  tw::SetWorkFolder(folder.File("file") + twtest::Sep() + "sub");
+  tw::SetWorkInputName("input.csv");
+  const char* starts[] = {"r1"};
+  const std::int32_t lengths[] = {2};
+  EXPECT_EQ(tw::WriteRun(1, 0, starts, lengths), -1);
+  EXPECT_EQ(tw::WriteRunWide(0, 0, true, nullptr, nullptr), -1);
+}
+
+std::string Copied(const std::string& content, bool wide, int* result = nullptr) {
+  twtest::TempFolder folder;
+  std::string in = folder.File("in");
+  std::string out = folder.File("out");
+  twtest::WriteFileBytes(in, content);
+  std::FILE* stream = std::fopen(out.c_str(), "wb");
+  int r = tw::CopyToStream(in, wide, stream);
+  std::fclose(stream);
+  if (result != nullptr) *result = r;
+  return twtest::ReadFileBytes(out);
+}
+
+std::string Utf16(const std::u16string& text) {
+  return std::string(reinterpret_cast<const char*>(text.data()), 2 * text.size());
+}
+
+TEST(CopyToStreamTest, NarrowBytesAreCopiedUnchanged) {
+  std::string content(40000, 'x');
+  content[17000] = '\0';
+  content[39999] = '\xFF';
+  EXPECT_EQ(Copied(content, false), content);
+  EXPECT_EQ(Copied("", false), "");
+}
+
+TEST(CopyToStreamTest, WideTextBecomesCp932) {
+  // Hiragana a, a Latin e with acute (no CP932 form), a NUL, CR LF.
+  EXPECT_EQ(Copied(Utf16(u"\ufeff\u3042\u00e9A\r\n"), true), "\x82\xa0 A\r\n");
+  EXPECT_EQ(Copied(Utf16(std::u16string(u"a\u0000b", 3)), true), std::string("a\0b", 3));
+  // A surrogate pair has no CP932 form: one space for each half.
+  EXPECT_EQ(Copied(Utf16(u"x\U0001F600y"), true), "x  y");
+}
+
+TEST(CopyToStreamTest, OnlyTheMarkAtTheStartIsDropped) {
+  // U+FEFF at the start of the second piece of 16,384 bytes is data (no CP932 form).
+  std::u16string text = u"\ufeff" + std::u16string(8191, u'a') + u"\ufeffb";
+  EXPECT_EQ(Copied(Utf16(text), true), std::string(8191, 'a') + " b");
+  // A second mark 0xFE 0xFF makes the rest big-endian.
+  EXPECT_EQ(Copied(std::string("\xFF\xFE\xFE\xFF\x30\x42\x00" "A", 8), true), "\x82\xa0" "A");
+}
+
+TEST(CopyToStreamTest, OddLengthAndPieceBoundaries) {
+  // An odd byte at a piece boundary is carried: 16,385 bytes of mark + 'a'... + "B".
+  std::string content = "\xFF\xFE" + Utf16(std::u16string(8190, u'a'));
+  content += "\x42";  // unit 0x3042 split across the boundary
+  content += "\x30";
+  content += "C";  // the odd last byte is a unit of its own
+  EXPECT_EQ(Copied(content, true), std::string(8190, 'a') + "\x82\xa0" "C");
+}
+
+TEST(CopyToStreamTest, MissingFile) {
+  twtest::TempFolder folder;
+  std::string out = folder.File("out");
+  std::FILE* stream = std::fopen(out.c_str(), "wb");
+  EXPECT_EQ(tw::CopyToStream(folder.File("missing"), false, stream), tw::kCopyOpenFailed);
+  std::fclose(stream);
+  EXPECT_EQ(twtest::ReadFileBytes(out), "");
+}
+
+}  // namespace

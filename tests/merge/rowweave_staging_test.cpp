@@ -1,0 +1,140 @@
+// End-to-end tests of staged merges: lists of 256 inputs merged directly, of 257 and
+// 512 inputs merged in groups by child runs, and (on Linux) of more than 65,536 inputs
+// merged through two levels of groups. The expected output comes from a plain model
+// of the cycles applied group by group, so equal keys across groups are checked too.
+// Nothing staged may remain, and a failing child fails the whole merge.
+#include <string>
+#include <vector>
+
+#include "tests/merge/merge_fixture.h"
+
+namespace {
+
+using mergetest::MergeFolder;
+using mergetest::ModelInput;
+using mergetest::ModelRecord;
+using mergetest::ModelStagedMerge;
+using mergetest::ModelText;
+using mergetest::RunRowweave;
+using mergetest::Wide;
+
+// A key of fixed width, so that text order is number order.
+std::string Key(int value) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%07d", value);
+  return text;
+}
+
+// Inputs for a staging test: `count` inputs of `perInput` records; with `ties` every
+// record of an input has the key of its round, so that equal keys meet in every group.
+std::vector<ModelInput> MakeInputs(int count, int perInput, bool ties) {
+  std::vector<ModelInput> inputs(count);
+  for (int i = 0; i < count; ++i) {
+    for (int r = 0; r < perInput; ++r) {
+      std::string key = ties ? Key(r) : Key(r * count + (i * 7919) % count);
+      inputs[i].push_back({key + "," + std::to_string(i) + "." + std::to_string(r), key});
+    }
+  }
+  return inputs;
+}
+
+// Writes the inputs into `folder`/in/ and the list into `folder`; returns the list.
+std::string WriteInputs(MergeFolder* folder, const std::vector<ModelInput>& inputs, bool wide) {
+  std::vector<std::string> paths;
+  for (std::size_t i = 0; i < inputs.size(); ++i) {
+    std::string text;
+    for (const ModelRecord& r : inputs[i]) text += r.text + "\n";
+    paths.push_back(folder->Input("in" + std::to_string(i) + ".csv", wide ? Wide(text) : text));
+  }
+  return folder->List(paths);
+}
+
+struct StagingCase {
+  int inputs;     // number of inputs
+  int perInput;   // records in each
+  bool ties;      // equal keys across all inputs
+};
+
+class RowweaveStagingTest : public ::testing::TestWithParam<StagingCase> {};
+
+TEST_P(RowweaveStagingTest, MergesLikeTheModelAndLeavesNothingBehind) {
+  const StagingCase& c = GetParam();
+  MergeFolder folder;
+  std::vector<ModelInput> inputs = MakeInputs(c.inputs, c.perInput, c.ties);
+  std::string list = WriteInputs(&folder, inputs, false);
+  std::vector<std::string> before = folder.Entries();
+  std::string out = folder.File("out.csv");
+  twtest::RunResult run = RunRowweave({list, out, "(1)"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(twtest::ReadFileBytes(out), ModelText(ModelStagedMerge(inputs)));
+  before.push_back("out.csv");
+  std::sort(before.begin(), before.end());
+  EXPECT_EQ(folder.Entries(), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Counts, RowweaveStagingTest,
+                         ::testing::Values(StagingCase{256, 2, true}, StagingCase{257, 2, true},
+                                           StagingCase{257, 3, false}, StagingCase{512, 2, false},
+                                           StagingCase{600, 2, true}));
+
+TEST(RowweaveStagingWideTest, ChildrenMergeWideAndTheMarkReachesTheOutput) {
+  MergeFolder folder;
+  std::vector<ModelInput> inputs = MakeInputs(257, 2, false);
+  std::string list = WriteInputs(&folder, inputs, true);
+  std::string expected = Wide(ModelText(ModelStagedMerge(inputs)));
+  std::string out = folder.File("out.csv");
+  // /Wide: the output begins with FF FE although no input has a mark.
+  twtest::RunResult run = RunRowweave({list, out, "(1)", "/Wide"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(twtest::ReadFileBytes(out), "\xFF\xFE" + expected);
+  // /W and one input of the second group with a mark: the mark still comes through.
+  std::string text;
+  for (const ModelRecord& r : inputs[256]) text += r.text + "\n";
+  folder.Input("in256.csv", "\xFF\xFE" + Wide(text));
+  run = RunRowweave({list, out, "(1)", "/W"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(twtest::ReadFileBytes(out), "\xFF\xFE" + expected);
+}
+
+TEST(RowweaveStagingFailureTest, AFailingChildFailsTheMergeAndCleansUp) {
+  MergeFolder folder;
+  std::vector<ModelInput> inputs = MakeInputs(300, 1, false);
+  std::string list = WriteInputs(&folder, inputs, false);
+  std::string gone = folder.File("in280.csv");
+  plat::RemoveFile(gone);
+  std::vector<std::string> before = folder.Entries();
+  std::string out = folder.File("out.csv");
+  twtest::WriteFileBytes(out, "old");
+  twtest::RunResult run = RunRowweave({list, out, "(1)"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(twtest::MaskTimes(run.err), mergetest::ErrorLine("\"%s\"は存在しません", gone));
+  EXPECT_FALSE(twtest::FileExists(out));
+  EXPECT_EQ(folder.Entries(), before);
+}
+
+// More than 65,536 one-record inputs: two levels of groups. Linux only, to keep the
+// Windows run under Wine short.
+TEST(RowweaveStagingLevelsTest, MoreThan65536InputsAreStagedTwice) {
+  if (mergetest::OnWindows()) GTEST_SKIP() << "kept to the native build";
+  const int count = 65536 + 300;
+  MergeFolder folder;
+  std::vector<std::string> paths;
+  std::vector<std::string> keys(count);
+  for (int i = 0; i < count; ++i) {
+    int value = static_cast<int>((static_cast<long long>(i) * 7919) % count);
+    keys[value] = Key(value) + "," + std::to_string(i);
+    paths.push_back(folder.Input(std::to_string(i), keys[value] + "\n"));
+  }
+  std::string list = folder.List(paths);
+  std::vector<std::string> before = folder.Entries();
+  std::string out = folder.File("out.csv");
+  twtest::RunResult run = RunRowweave({list, out, "(1)"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(twtest::ReadFileBytes(out), mergetest::Lines(keys));
+  before.push_back("out.csv");
+  std::sort(before.begin(), before.end());
+  EXPECT_EQ(folder.Entries(), before);
+}
+
+}  // namespace
