@@ -208,7 +208,9 @@ TEST_F(UsageTest, InstalledManualHasASectionForEachProgram) {
     std::string text = report.Text();
     EXPECT_GT(text.size(), 200u) << program;
     EXPECT_NE(text.find(program), std::string::npos) << program;
-    EXPECT_EQ(text.find('@'), std::string::npos) << program;
+    // No marker line is printed (an '@' byte may be a CP932 trail byte elsewhere).
+    EXPECT_NE(text[0], '@') << program;
+    EXPECT_EQ(text.find("\n@"), std::string::npos) << program;
   }
 }
 

@@ -6,9 +6,13 @@
 namespace tw {
 namespace {
 
-bool HasStartColumn(const KeySpecRecord& r) { return r.numberCount > 0 && r.numbers[0] != 0; }
+bool HasStartColumn(const KeySpecRecord& r) {
+  return r.numberCount > 0 && r.numbers[0] != 0;
+}
 
-bool InColumnRange(std::int32_t value) { return value >= 1 && value <= kMaxColumn; }
+bool InColumnRange(std::int32_t value) {
+  return value >= 1 && value <= kMaxColumn;
+}
 
 // One record as a column key; false after reporting what is wrong with it.
 bool ConvertColumnRecord(const KeySpecRecord& r, SortKey* key) {

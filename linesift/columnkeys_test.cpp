@@ -44,10 +44,11 @@ TEST(ConvertColumnKeys, KeysWithSettingsLinesInBothWordings) {
   EXPECT_EQ(keys.keys[1].order, 'A');
   EXPECT_EQ(keys.keys[1].type, 'S');
   EXPECT_EQ(keys.keys[2].type, 'Z');
-  EXPECT_EQ(report,
-            Console("◇ソート条件[01]は 05 カラム目から 03 バイトを実数として降順で ソートします\n"
-                    "◇ソート条件[02]は 01 カラム目から 65536 バイトを文字として昇順で ソートします\n"
-                    "◇ソート条件[03]は 65536 カラム目から 01 バイトを実数として昇順で ソートします\n"));
+  EXPECT_EQ(
+      report,
+      Console("◇ソート条件[01]は 05 カラム目から 03 バイトを実数として降順で ソートします\n"
+              "◇ソート条件[02]は 01 カラム目から 65536 バイトを文字として昇順で ソートします\n"
+              "◇ソート条件[03]は 65536 カラム目から 01 バイトを実数として昇順で ソートします\n"));
 
   ASSERT_EQ(Convert("(5,3)[D;I]", true, true, &keys, &report), 0);
   EXPECT_EQ(report,

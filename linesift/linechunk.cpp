@@ -29,29 +29,29 @@ const char kMemoryMessage[] =
     "ソート用のメモリが不足しています。/mオプションに使用可能なメモリサイズを指定して再度実行して"
     "ください。";
 
-constexpr std::int64_t kMaxChunkBytes = 2000000000;   // the largest chunk and read
-constexpr std::int64_t kFallbackProbe = 32000000;     // when the memory cannot be asked
-constexpr std::int64_t kTableBytesPerLine = 16;       // what planning reserves per line
+constexpr std::int64_t kMaxChunkBytes = 2000000000;  // the largest chunk and read
+constexpr std::int64_t kFallbackProbe = 32000000;    // when the memory cannot be asked
+constexpr std::int64_t kTableBytesPerLine = 16;      // what planning reserves per line
 constexpr std::int64_t kTableEntryBytes = sizeof(const char*) + sizeof(std::int32_t);
-constexpr std::int64_t kTableFloorLines = 65536;      // tables may always hold this many
+constexpr std::int64_t kTableFloorLines = 65536;  // tables may always hold this many
 
 // The loader's state; one per process.
 struct LoaderState {
-  unsigned char* chunk = nullptr;  // capacity + 2 bytes: data, then one zero unit
-  std::int64_t capacity = 0;       // bytes of data the chunk holds (even in wide mode)
-  std::int64_t linesPerBlock = 1;  // entries added to the tables by each block
-  std::int64_t maxLines = 1;       // the most entries the tables may have
-  int blockCount = 0;              // blocks allocated so far
-  std::int64_t entries = 0;        // entries each table holds now
+  unsigned char* chunk = nullptr;          // capacity + 2 bytes: data, then one zero unit
+  std::int64_t capacity = 0;               // bytes of data the chunk holds (even in wide mode)
+  std::int64_t linesPerBlock = 1;          // entries added to the tables by each block
+  std::int64_t maxLines = 1;               // the most entries the tables may have
+  int blockCount = 0;                      // blocks allocated so far
+  std::int64_t entries = 0;                // entries each table holds now
   plat::FileHandle input = plat::kNoFile;  // the input while it is being read
-  bool opened = false;             // the first call has opened the input
-  bool finished = false;           // loading is over; every call returns 0
-  bool failed = false;             // loading stopped on an error
-  std::int64_t unread = 0;         // bytes of the input not yet read
-  std::int64_t scan = 0;           // the next unit to scan in the chunk
-  std::int64_t dataEnd = 0;        // units of data in the chunk
-  std::int64_t markUnits = 0;      // a byte-order mark consumed before the first line
-  int runCount = 0;                // run files written (or begun)
+  bool opened = false;                     // the first call has opened the input
+  bool finished = false;                   // loading is over; every call returns 0
+  bool failed = false;                     // loading stopped on an error
+  std::int64_t unread = 0;                 // bytes of the input not yet read
+  std::int64_t scan = 0;                   // the next unit to scan in the chunk
+  std::int64_t dataEnd = 0;                // units of data in the chunk
+  std::int64_t markUnits = 0;              // a byte-order mark consumed before the first line
+  int runCount = 0;                        // run files written (or begun)
 };
 
 LoaderState g_loader;
@@ -111,7 +111,8 @@ std::int64_t ProbeAllocatableMemory() {
 // every read is of whole units); false when the memory cannot be had.
 bool AllocateChunk(std::int64_t bytes, std::int32_t firstLineLength) {
   if (TextSettings().wide && bytes % 2 != 0) ++bytes;
-  unsigned char* chunk = static_cast<unsigned char*>(std::malloc(static_cast<std::size_t>(bytes + 2)));
+  unsigned char* chunk =
+      static_cast<unsigned char*>(std::malloc(static_cast<std::size_t>(bytes + 2)));
   if (chunk == nullptr) return false;
   std::free(g_loader.chunk);
   g_loader.chunk = chunk;
@@ -161,7 +162,8 @@ std::int64_t ReadInput(unsigned char* into, std::int64_t bytes) {
 template <typename Unit>
 bool FillChunk(std::int64_t units, const std::string& inputName) {
   unsigned char* at = g_loader.chunk + units * sizeof(Unit);
-  std::int64_t got = ReadInput(at, g_loader.capacity - units * static_cast<std::int64_t>(sizeof(Unit)));
+  std::int64_t got =
+      ReadInput(at, g_loader.capacity - units * static_cast<std::int64_t>(sizeof(Unit)));
   if (got < 0) return InputUnreadable(inputName);
   if (got % static_cast<std::int64_t>(sizeof(Unit)) != 0) at[got++] = 0;
   g_loader.dataEnd = units + got / static_cast<std::int64_t>(sizeof(Unit));
@@ -307,7 +309,9 @@ std::int64_t LoadLine(const std::string& inputName) {
 
 }  // namespace
 
-LineTables& CurrentLineTables() { return g_tables; }
+LineTables& CurrentLineTables() {
+  return g_tables;
+}
 
 std::int64_t LinesPerBlock(std::int64_t capacity, std::int32_t firstLineLength) {
   std::int64_t lines = capacity / std::max<std::int32_t>(firstLineLength, 1);
@@ -320,8 +324,8 @@ std::int64_t MaxTableLines(std::int64_t capacity) {
   return std::max<std::int64_t>(1, std::min(lines, capacity + 1));
 }
 
-std::int64_t ChooseLineBudget(std::int64_t size, std::int32_t firstLineLength,
-                              std::int64_t budget, std::int64_t probe) {
+std::int64_t ChooseLineBudget(std::int64_t size, std::int32_t firstLineLength, std::int64_t budget,
+                              std::int64_t probe) {
   const std::int64_t l = std::max<std::int32_t>(firstLineLength, 1);
   auto fits = [l](std::int64_t bytes, std::int64_t limit) {
     return bytes + (bytes / l) * kTableBytesPerLine < limit;
@@ -401,15 +405,21 @@ int GrowLineTables() {
   return blocks;
 }
 
-std::int64_t LoadNextLine(const std::string& inputName) { return LoadLine<unsigned char>(inputName); }
+std::int64_t LoadNextLine(const std::string& inputName) {
+  return LoadLine<unsigned char>(inputName);
+}
 
 std::int64_t LoadNextLineWide(const std::string& inputName) {
   return LoadLine<std::uint16_t>(inputName);
 }
 
-bool LineLoadingFailed() { return g_loader.failed; }
+bool LineLoadingFailed() {
+  return g_loader.failed;
+}
 
-int LineRunCount() { return g_loader.runCount; }
+int LineRunCount() {
+  return g_loader.runCount;
+}
 
 void ReleaseLineMemory() {
   CloseInput();
@@ -424,6 +434,8 @@ void ResetLineLoader() {
   g_loader = LoaderState();
 }
 
-void SetLineRunWriter(LineRunWriter writer) { g_runWriter = writer != nullptr ? writer : WriteLineRun; }
+void SetLineRunWriter(LineRunWriter writer) {
+  g_runWriter = writer != nullptr ? writer : WriteLineRun;
+}
 
 }  // namespace tw

@@ -17,9 +17,9 @@ namespace tw {
 
 // The lines of the current chunk, in table order.
 struct LineTables {
-  const char** starts = nullptr;   // first byte of each line in the chunk buffer
+  const char** starts = nullptr;    // first byte of each line in the chunk buffer
   std::int32_t* lengths = nullptr;  // length of each line in bytes or units
-  std::int64_t count = 0;          // lines registered in the current chunk
+  std::int64_t count = 0;           // lines registered in the current chunk
 };
 
 // The tables the sort and the run writer work on.
@@ -32,8 +32,8 @@ int PlanLineMemory();
 
 // The budget that planning chooses before allocating (exposed for tests): `budget` 0
 // means automatic, `probe` is the largest block that could be allocated then.
-std::int64_t ChooseLineBudget(std::int64_t size, std::int32_t firstLineLength,
-                              std::int64_t budget, std::int64_t probe);
+std::int64_t ChooseLineBudget(std::int64_t size, std::int32_t firstLineLength, std::int64_t budget,
+                              std::int64_t probe);
 
 // Sets up a chunk buffer of `capacity` bytes directly, without planning (tests).
 // 0, or -1 when the memory cannot be had.

@@ -36,7 +36,9 @@ int CatchRun(std::int64_t count, int runNumber) {
   return 0;
 }
 
-int FailRun(std::int64_t, int) { return -1; }
+int FailRun(std::int64_t, int) {
+  return -1;
+}
 
 class ChunkLoading : public ::testing::Test {
  protected:
@@ -96,8 +98,8 @@ TEST_F(ChunkLoading, CarriageReturnBeforeTheEndOfTheFileIsData) {
 }
 
 TEST_F(ChunkLoading, LinesStraddlingTheBufferAreCarriedWhole) {
-  // Every capacity from 9 (the longest line with its line end) to 40 cuts the lines at other places, also between a CR
-  // and its LF and right behind an LF.
+  // Every capacity from 9 (the longest line with its line end) to 40 cuts the lines at other
+  // places, also between a CR and its LF and right behind an LF.
   std::string content = "delta\r\nalpha\ncharlie\r\n\nbravo\r\necho";
   std::vector<std::string> expected = {"", "alpha", "bravo", "charlie", "delta", "echo"};
   for (std::int64_t capacity = 9; capacity <= 40; ++capacity) {
@@ -189,7 +191,8 @@ TEST_F(ChunkLoading, TinyLinesFillTheTablesBeforeTheChunk) {
 
 TEST(LineTableSizing, NeverLargerThanTheChunk) {
   const std::int64_t entryBytes = sizeof(const char*) + sizeof(std::int32_t);
-  for (std::int64_t capacity : {std::int64_t{10}, std::int64_t{1000000}, std::int64_t{2000000000}}) {
+  for (std::int64_t capacity :
+       {std::int64_t{10}, std::int64_t{1000000}, std::int64_t{2000000000}}) {
     for (std::int32_t estimate : {1, 2, 80, 70000}) {
       std::int64_t perBlock = tw::LinesPerBlock(capacity, estimate);
       std::int64_t most = tw::MaxTableLines(capacity);

@@ -22,7 +22,9 @@ struct FoldTable {
 };
 const FoldTable kFold;
 
-int Sign(int value) { return (value > 0) - (value < 0); }
+int Sign(int value) {
+  return (value > 0) - (value < 0);
+}
 
 // n bytes compared as unsigned values, ASCII letters folded when asked.
 int CompareBytes(const unsigned char* a, const unsigned char* b, std::int32_t n, bool fold) {
@@ -127,7 +129,9 @@ double ReadKeptNumber(const Unit* text, std::int32_t n) {
 
 }  // namespace
 
-double KeyNumber(const unsigned char* text, std::int32_t n) { return ReadKeptNumber(text, n); }
+double KeyNumber(const unsigned char* text, std::int32_t n) {
+  return ReadKeptNumber(text, n);
+}
 
 double WideKeyNumber(const std::uint16_t* units, std::int32_t n) {
   return ReadKeptNumber(units, n);

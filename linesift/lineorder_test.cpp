@@ -13,7 +13,9 @@ tw::SortKey Key(int position, int length, char order = 'A', char type = 'S') {
   return tw::SortKey{position, length, order, type};
 }
 
-int Sign(int r) { return (r > 0) - (r < 0); }
+int Sign(int r) {
+  return (r > 0) - (r < 0);
+}
 
 int CompareNarrow(const std::vector<tw::SortKey>& keys, const std::string& a, const std::string& b,
                   bool fold = false) {
@@ -21,12 +23,16 @@ int CompareNarrow(const std::vector<tw::SortKey>& keys, const std::string& a, co
   order.keys = keys.data();
   order.keyCount = static_cast<int>(keys.size());
   order.foldCase = fold;
-  auto bytes = [](const std::string& s) { return reinterpret_cast<const unsigned char*>(s.data()); };
+  auto bytes = [](const std::string& s) {
+    return reinterpret_cast<const unsigned char*>(s.data());
+  };
   return Sign(tw::CompareLineBytes(order, bytes(a), static_cast<std::int32_t>(a.size()), bytes(b),
                                    static_cast<std::int32_t>(b.size())));
 }
 
-std::u16string Units(const std::string& ascii) { return std::u16string(ascii.begin(), ascii.end()); }
+std::u16string Units(const std::string& ascii) {
+  return std::u16string(ascii.begin(), ascii.end());
+}
 
 int CompareWide(const std::vector<tw::SortKey>& keys, const std::u16string& a,
                 const std::u16string& b, bool fold = false) {
@@ -72,7 +78,11 @@ TEST(CompareLineBytes, TableOfCases) {
       {"key (3,2) inside both", {Key(3, 2)}, "abcd", "xxcdyy", false, 0},
       {"key past the end of a short line, ab", {Key(5, 3)}, "ab", "abcdefg", false, -1},
       {"key past the end, descending", {Key(5, 3, 'D')}, "ab", "abcdefg", false, 1},
-      {"zero behind the line equals a NUL byte", {Key(1, 10)}, "abc", string("abc\0x", 5), false,
+      {"zero behind the line equals a NUL byte",
+       {Key(1, 10)},
+       "abc",
+       string("abc\0x", 5),
+       false,
        0},
       {"second key decides", {Key(1, 1), Key(2, 1, 'D')}, "ab", "ac", false, 1},
       {"column folding", {Key(1, 3)}, "ABC", "abc", true, 0},
@@ -112,9 +122,20 @@ struct NumberCase {
 
 TEST(KeyNumber, KeepsNumberCharactersAndReadsLikeAtof) {
   const std::vector<NumberCase> cases = {
-      {"1,234", 1234},   {"-12.5kg", -12.5}, {"12-3", 12},  {"", 0},
-      {"abc", 0},        {" +7 ", 7},         {"1e5", 15},   {"\x82\x50" "9", 9},
-      {"-.5", -0.5},     {"..5", 0},          {"+-3", 0},    {"3.25.1", 3.25},
+      {"1,234", 1234},
+      {"-12.5kg", -12.5},
+      {"12-3", 12},
+      {"", 0},
+      {"abc", 0},
+      {" +7 ", 7},
+      {"1e5", 15},
+      {"\x82\x50"
+       "9",
+       9},
+      {"-.5", -0.5},
+      {"..5", 0},
+      {"+-3", 0},
+      {"3.25.1", 3.25},
   };
   for (const NumberCase& c : cases) {
     auto text = reinterpret_cast<const unsigned char*>(c.field.data());
@@ -137,7 +158,9 @@ TEST(KeyNumber, LooksAtTheFirst256CharactersOnly) {
 }
 
 TEST(KeyNumber, WideFullWidthDigitsAreNotDigits) {
-  std::u16string field = u"\uFF11" u"2";
+  std::u16string field =
+      u"\uFF11"
+      u"2";
   EXPECT_DOUBLE_EQ(tw::WideKeyNumber(reinterpret_cast<const std::uint16_t*>(field.data()), 2), 2);
 }
 

@@ -18,10 +18,9 @@ struct NarrowLines {
   const LineTables* tables;
   LineOrder order;
   int operator()(std::int32_t a, std::int32_t b) const {
-    return CompareLineBytes(order, reinterpret_cast<const unsigned char*>(tables->starts[a]),
-                            tables->lengths[a],
-                            reinterpret_cast<const unsigned char*>(tables->starts[b]),
-                            tables->lengths[b]);
+    return CompareLineBytes(
+        order, reinterpret_cast<const unsigned char*>(tables->starts[a]), tables->lengths[a],
+        reinterpret_cast<const unsigned char*>(tables->starts[b]), tables->lengths[b]);
   }
 };
 
@@ -29,10 +28,9 @@ struct WideLines {
   const LineTables* tables;
   LineOrder order;
   int operator()(std::int32_t a, std::int32_t b) const {
-    return CompareLineUnits(order, reinterpret_cast<const std::uint16_t*>(tables->starts[a]),
-                            tables->lengths[a],
-                            reinterpret_cast<const std::uint16_t*>(tables->starts[b]),
-                            tables->lengths[b]);
+    return CompareLineUnits(
+        order, reinterpret_cast<const std::uint16_t*>(tables->starts[a]), tables->lengths[a],
+        reinterpret_cast<const std::uint16_t*>(tables->starts[b]), tables->lengths[b]);
   }
 };
 

@@ -114,13 +114,13 @@ TEST_F(LineSort, WideLinesByUnitValue) {
   auto wide = [](const std::u16string& text) {
     return std::string(reinterpret_cast<const char*>(text.data()), text.size() * 2);
   };
-  std::vector<std::string> lines = {wide(u"a"), wide(u"\uFF21"), wide(u"A"), wide(u"\u3042"),
-                                    wide(u"Ab"), wide(u"")};
+  std::vector<std::string> lines = {wide(u"a"),      wide(u"\uFF21"), wide(u"A"),
+                                    wide(u"\u3042"), wide(u"Ab"),     wide(u"")};
   SortedTables tables(lines, 2);
   tw::SortLines(static_cast<std::int64_t>(lines.size()), tw::CompareLinesWide);
-  EXPECT_EQ(tables.Lines(), (std::vector<std::string>{wide(u""), wide(u"A"), wide(u"Ab"),
-                                                      wide(u"a"), wide(u"\u3042"),
-                                                      wide(u"\uFF21")}));
+  EXPECT_EQ(tables.Lines(),
+            (std::vector<std::string>{wide(u""), wide(u"A"), wide(u"Ab"), wide(u"a"),
+                                      wide(u"\u3042"), wide(u"\uFF21")}));
 }
 
 int ReverseLength(std::int64_t a, std::int64_t b) {

@@ -39,10 +39,18 @@ bool IsAnyOf(const char* word, std::initializer_list<const char*> spellings) {
   return false;
 }
 
-bool IsWideWord(const char* w) { return IsAnyOf(w, {"/W", "-W", "/Wide", "-Wide"}); }
-bool IsMemoryWord(const char* w) { return IsAnyOf(w, {"/M", "-M", "/Mem", "-Mem"}); }
-bool IsFolderWord(const char* w) { return IsAnyOf(w, {"/T", "-T", "/Tmp", "-Tmp"}); }
-bool IsIgnoreCaseWord(const char* w) { return IsAnyOf(w, {"/I", "-i"}); }
+bool IsWideWord(const char* w) {
+  return IsAnyOf(w, {"/W", "-W", "/Wide", "-Wide"});
+}
+bool IsMemoryWord(const char* w) {
+  return IsAnyOf(w, {"/M", "-M", "/Mem", "-Mem"});
+}
+bool IsFolderWord(const char* w) {
+  return IsAnyOf(w, {"/T", "-T", "/Tmp", "-Tmp"});
+}
+bool IsIgnoreCaseWord(const char* w) {
+  return IsAnyOf(w, {"/I", "-i"});
+}
 
 // Reads up to n bytes from the start of a file; false when it cannot be opened.
 bool ReadFileStart(const std::string& path, std::size_t n, std::string* bytes) {
@@ -211,9 +219,13 @@ int TakeFirstLineLength() {
 
 }  // namespace
 
-TextSortSettings& TextSettings() { return g_settings; }
+TextSortSettings& TextSettings() {
+  return g_settings;
+}
 
-void ResetTextSortSettings() { g_settings = TextSortSettings(); }
+void ResetTextSortSettings() {
+  g_settings = TextSortSettings();
+}
 
 LineOrder TextLineOrder() {
   LineOrder order;

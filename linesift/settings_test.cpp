@@ -56,17 +56,16 @@ TEST_F(TextSortArguments, WholeLinesByDefaultAndTheOutputIsRemoved) {
   EXPECT_EQ(s.columnKeys.count, 0);
   EXPECT_EQ(s.firstLineLength, 5);
   EXPECT_FALSE(twtest::FileExists(output_));
-  EXPECT_EQ(report_, Console(("◇入力ファイル名は " + input_ + " です\n" +
-                              "◇出力ファイル名は " + output_ + " です\n" +
-                              "◇行全体を昇順にソート対象にします\n")
+  EXPECT_EQ(report_, Console(("◇入力ファイル名は " + input_ + " です\n" + "◇出力ファイル名は " +
+                              output_ + " です\n" + "◇行全体を昇順にソート対象にします\n")
                                  .c_str()));
 }
 
 TEST_F(TextSortArguments, KeysOptionsAndTheirLinesInWordOrder) {
   std::string work = folder_.path();
-  ASSERT_EQ(Parse({input_, "stdout", "/T", work, "key(5,3)", "attr(D;I)", "-i", "/m", "2000",
-                   "(1,2)"}),
-            0);
+  ASSERT_EQ(
+      Parse({input_, "stdout", "/T", work, "key(5,3)", "attr(D;I)", "-i", "/m", "2000", "(1,2)"}),
+      0);
   const tw::TextSortSettings& s = tw::TextSettings();
   EXPECT_TRUE(s.stdoutMode);
   EXPECT_TRUE(s.keysGiven);
@@ -76,17 +75,20 @@ TEST_F(TextSortArguments, KeysOptionsAndTheirLinesInWordOrder) {
   ASSERT_EQ(s.columnKeys.count, 2);
   EXPECT_EQ(tw::WorkFolder(), work);
   EXPECT_TRUE(tw::TextLineOrder().foldCase);
-  EXPECT_EQ(report_,
-            Console(("◇入力ファイル名は " + input_ + " です\n" + "◇標準出力に出力します\n" +
-                     "◇ソート用の作業領域は " + work + " です\n" +
-                     "◇大文字・小文字の区別はしません\n" +
-                     "◇ソート条件[01]は 05 カラム目から 03 バイトを実数として降順で ソートします\n" +
-                     "◇ソート条件[02]は 01 カラム目から 02 バイトを文字として昇順で ソートします\n")
-                        .c_str()));
+  EXPECT_EQ(
+      report_,
+      Console(("◇入力ファイル名は " + input_ + " です\n" + "◇標準出力に出力します\n" +
+               "◇ソート用の作業領域は " + work + " です\n" + "◇大文字・小文字の区別はしません\n" +
+               "◇ソート条件[01]は 05 カラム目から 03 バイトを実数として降順で ソートします\n" +
+               "◇ソート条件[02]は 01 カラム目から 02 バイトを文字として昇順で ソートします\n")
+                  .c_str()));
 }
 
 TEST_F(TextSortArguments, ByteOrderMarkSwitchesWideModeOnOnce) {
-  std::string wide("\xFF\xFE" "a\0b\0\n\0", 8);
+  std::string wide(
+      "\xFF\xFE"
+      "a\0b\0\n\0",
+      8);
   twtest::WriteFileBytes(input_, wide);
   ASSERT_EQ(Parse({input_, output_, "/W", "/I"}), 0);
   const tw::TextSortSettings& s = tw::TextSettings();
@@ -94,9 +96,8 @@ TEST_F(TextSortArguments, ByteOrderMarkSwitchesWideModeOnOnce) {
   EXPECT_TRUE(s.byteOrderMark);
   EXPECT_FALSE(tw::TextLineOrder().foldCase);
   EXPECT_EQ(s.firstLineLength, 6);  // two units and the line feed
-  EXPECT_EQ(report_, Console(("◇入力ファイル名は " + input_ + " です\n" +
-                              "◇出力ファイル名は " + output_ + " です\n" +
-                              "◇ワイド文字を扱います\n" +
+  EXPECT_EQ(report_, Console(("◇入力ファイル名は " + input_ + " です\n" + "◇出力ファイル名は " +
+                              output_ + " です\n" + "◇ワイド文字を扱います\n" +
                               "◇大文字・小文字の区別をします(/Iオプションは無効)\n" +
                               "◇行全体を昇順にソート対象にします\n")
                                  .c_str()));
@@ -163,7 +164,10 @@ TEST(EstimateFirstLineLength, LineFeedPositionOrEighty) {
       {"\n", false, false, 1},
       {"no line feed", false, false, 80},
       {"", false, false, 80},
-      {std::string("\xFF\xFE" "a\0\n\0", 6), true, true, 4},
+      {std::string("\xFF\xFE"
+                   "a\0\n\0",
+                   6),
+       true, true, 4},
       {std::string("a\0b\0\n\0", 6), true, false, 6},
       {std::string("\xFF\xFE\n\0", 4), true, true, 2},
       {std::string("\n\x30", 2), true, false, 80},  // 0x300A is no line feed

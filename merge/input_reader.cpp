@@ -10,8 +10,8 @@
 namespace tw {
 namespace {
 
-constexpr std::size_t kMinBuffer = 64 * 1024;         // buffer of each of many inputs
-constexpr std::size_t kMaxBuffer = 1024 * 1024;       // buffer of each of few inputs
+constexpr std::size_t kMinBuffer = 64 * 1024;          // buffer of each of many inputs
+constexpr std::size_t kMaxBuffer = 1024 * 1024;        // buffer of each of few inputs
 constexpr std::size_t kAllBuffers = 64 * 1024 * 1024;  // about all buffers together
 
 // Makes room behind the unread data and reads more of the file. Returns the number of
@@ -68,9 +68,9 @@ bool FindNarrowEnd(const InputReader& reader, bool quotes, std::size_t* scan, in
   std::size_t size = reader.end - reader.start;
   while (*scan < size) {
     const void* found = std::memchr(base + *scan, '\n', size - *scan);
-    std::size_t stop = found != nullptr
-                           ? static_cast<std::size_t>(static_cast<const unsigned char*>(found) - base)
-                           : size;
+    std::size_t stop =
+        found != nullptr ? static_cast<std::size_t>(static_cast<const unsigned char*>(found) - base)
+                         : size;
     if (quotes) *parity ^= QuoteParity(base + *scan, stop - *scan);
     if (found == nullptr) {
       *scan = size;

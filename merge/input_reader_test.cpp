@@ -2,13 +2,14 @@
 // quote is open, line ends, carriage returns and zero bytes as data, records far
 // longer than the buffer, and wide inputs with and without a byte-order mark. Every
 // case runs with tiny buffers too, so that each record crosses refills and growth.
+#include "merge/input_reader.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "merge/csv_records.h"
-#include "merge/input_reader.h"
 #include "tests/support/testsupport.h"
 
 namespace {
@@ -68,8 +69,12 @@ TEST(CsvRecordTest, NarrowRecords) {
       {"abc\r", {"abc\r"}},
       {"a\r\r\n", {"a\r"}},
       {"\"open\nrest", {"\"open\nrest"}},
-      {std::string("a\0b\n\0\"x\ny\"\n", 11), {std::string("a\0b", 3), std::string("\0\"x\ny\"", 6)}},
-      {"\xEF\xBB\xBF" "a\n", {"\xEF\xBB\xBF" "a"}},
+      {std::string("a\0b\n\0\"x\ny\"\n", 11),
+       {std::string("a\0b", 3), std::string("\0\"x\ny\"", 6)}},
+      {"\xEF\xBB\xBF"
+       "a\n",
+       {"\xEF\xBB\xBF"
+        "a"}},
       {"", {}},
   };
   TempFolder folder;

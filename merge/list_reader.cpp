@@ -21,21 +21,21 @@ constexpr std::size_t kLockedStep = 1000000;         // step down of a refused l
 constexpr std::size_t kProbeBytes = 4096;            // bytes looked at by the probe
 
 struct ListReader {
-  bool open = false;                   // a pass is under way
+  bool open = false;                      // a pass is under way
   plat::FileHandle file = plat::kNoFile;  // the list file of the pass
-  std::int64_t remaining = 0;          // bytes of the file not yet handed out
-  char* buffer = nullptr;              // the read buffer
-  std::size_t chunkSize = 0;           // bytes asked for by each read (the buffer's size)
-  bool locked = false;                 // the buffer is a locked region, not malloc memory
-  std::size_t position = 0;            // next unread byte of the buffer
-  std::size_t end = 0;                 // bytes the last read brought
-  std::string path;                    // the list of the pass, for messages
+  std::int64_t remaining = 0;             // bytes of the file not yet handed out
+  char* buffer = nullptr;                 // the read buffer
+  std::size_t chunkSize = 0;              // bytes asked for by each read (the buffer's size)
+  bool locked = false;                    // the buffer is a locked region, not malloc memory
+  std::size_t position = 0;               // next unread byte of the buffer
+  std::size_t end = 0;                    // bytes the last read brought
+  std::string path;                       // the list of the pass, for messages
 };
 
 ListReader g_reader;
-bool g_failed = false;        // the last pass could not open or read its list
-bool g_forceLocked = false;   // test seam: skip the ordinary buffer
-bool g_usedLocked = false;    // the last pass read into locked memory
+bool g_failed = false;                         // the last pass could not open or read its list
+bool g_forceLocked = false;                    // test seam: skip the ordinary buffer
+bool g_usedLocked = false;                     // the last pass read into locked memory
 std::size_t g_bufferLimit = kListBufferLimit;  // largest buffer; smaller in tests
 
 void ReleaseBuffer() {
@@ -195,7 +195,9 @@ void CloseListReader() {
   g_reader.end = 0;
 }
 
-bool ListReaderFailed() { return g_failed; }
+bool ListReaderFailed() {
+  return g_failed;
+}
 
 std::string ListLineToPath(const std::string& line) {
   if (line.empty()) return std::string();
@@ -215,12 +217,16 @@ std::string ListLineToPath(const std::string& line) {
   return line.substr(first, last - first + 1);
 }
 
-void ForceLockedListBuffer(bool on) { g_forceLocked = on; }
+void ForceLockedListBuffer(bool on) {
+  g_forceLocked = on;
+}
 
 void SetListBufferLimit(std::size_t bytes) {
   g_bufferLimit = bytes > 0 ? bytes : kListBufferLimit;
 }
 
-bool ListReaderUsedLockedMemory() { return g_usedLocked; }
+bool ListReaderUsedLockedMemory() {
+  return g_usedLocked;
+}
 
 }  // namespace tw

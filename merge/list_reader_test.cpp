@@ -56,8 +56,7 @@ TEST_F(ListReaderTest, LongLinesComeBackWhole) {
   std::string longName(300, 'x');
   std::string huge(70000, 'y');
   WriteFileBytes(path, longName + "\r\n" + huge + "\r\nz\r\n");
-  EXPECT_EQ(ReadPass(path),
-            (std::vector<std::string>{longName + "\r\n", huge + "\r\n", "z\r\n"}));
+  EXPECT_EQ(ReadPass(path), (std::vector<std::string>{longName + "\r\n", huge + "\r\n", "z\r\n"}));
 }
 
 TEST_F(ListReaderTest, LinesThatCrossReadsAreJoined) {
@@ -68,9 +67,8 @@ TEST_F(ListReaderTest, LinesThatCrossReadsAreJoined) {
     tw::ForceLockedListBuffer(locked);
     for (std::size_t limit : {1u, 3u, 7u, 16u}) {
       tw::SetListBufferLimit(limit);
-      EXPECT_EQ(ReadPass(path),
-                (std::vector<std::string>{"first-line.csv\r\n", "second.csv\r\n", "\r\n",
-                                          "third-and-longer-line.csv"}))
+      EXPECT_EQ(ReadPass(path), (std::vector<std::string>{"first-line.csv\r\n", "second.csv\r\n",
+                                                          "\r\n", "third-and-longer-line.csv"}))
           << "limit " << limit << " locked " << locked;
       EXPECT_EQ(tw::ListReaderUsedLockedMemory(), locked);
     }
@@ -83,12 +81,20 @@ TEST_F(ListReaderTest, ProbeRefusesUtf16AndBinaryFiles) {
     int expected;
   };
   const Case cases[] = {
-      {std::string("\xFF\xFE" "a\0.\0c\0s\0v\0\r\0\n\0", 16), -1},  // UTF-16LE with mark
-      {std::string("\xFE\xFF\0a\0.\0c", 8), -1},                    // UTF-16BE mark
-      {std::string("a.csv\r\n\0b", 9), -1},                         // a zero byte
-      {std::string("a.csv\r\n\xFF" "b", 9), -1},                    // a byte 0xFF
-      {std::string(5000, 'a') + std::string(1, '\0'), 1},           // zero past 4096 bytes
-      {"\xEF\xBB\xBF" "a.csv\r\n", 1},                              // UTF-8 mark is text
+      {std::string("\xFF\xFE"
+                   "a\0.\0c\0s\0v\0\r\0\n\0",
+                   16),
+       -1},                                       // UTF-16LE with mark
+      {std::string("\xFE\xFF\0a\0.\0c", 8), -1},  // UTF-16BE mark
+      {std::string("a.csv\r\n\0b", 9), -1},       // a zero byte
+      {std::string("a.csv\r\n\xFF"
+                   "b",
+                   9),
+       -1},                                                // a byte 0xFF
+      {std::string(5000, 'a') + std::string(1, '\0'), 1},  // zero past 4096 bytes
+      {"\xEF\xBB\xBF"
+       "a.csv\r\n",
+       1},  // UTF-8 mark is text
   };
   std::string path = folder_.File("list.def");
   for (const Case& c : cases) {
@@ -110,8 +116,8 @@ TEST_F(ListReaderTest, MissingListIsReportedAndEmptyListIsNot) {
   std::string line;
   EXPECT_EQ(tw::ReadListLine(missing, &line), 0);
   EXPECT_TRUE(tw::ListReaderFailed());
-  EXPECT_EQ(report.Text(), plat::ToConsoleText("[") + missing +
-                               plat::ToConsoleText("]は存在しません\n"));
+  EXPECT_EQ(report.Text(),
+            plat::ToConsoleText("[") + missing + plat::ToConsoleText("]は存在しません\n"));
 
   std::string empty = folder_.File("empty.def");
   WriteFileBytes(empty, "");

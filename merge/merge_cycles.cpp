@@ -8,8 +8,10 @@
 namespace tw {
 
 TournamentTree::TournamentTree(int count, const CycleSource* source)
-    : count_(count > 0 ? count : 1), source_(source),
-      nodes_(2 * static_cast<std::size_t>(count_), 0), setAside_(count_, 0) {
+    : count_(count > 0 ? count : 1),
+      source_(source),
+      nodes_(2 * static_cast<std::size_t>(count_), 0),
+      setAside_(count_, 0) {
   for (int i = 0; i < count_; ++i) nodes_[count_ + i] = i;
   for (int node = count_ - 1; node >= 1; --node) Play(node);
 }

@@ -96,8 +96,7 @@ TEST(MergeCyclesTest, EqualRecordsInterleaveOnePerInputAndCycle) {
   // A = (k1 a1, k1 a2), B = (k1 b1, k2 b2): a1, b1, a2, b2.
   FakeSource source({{1, 1}, {1, 2}});
   ASSERT_EQ(tw::RunMergeCycles(source.Count(), &source), 0);
-  EXPECT_EQ(source.written,
-            (std::vector<std::pair<int, int>>{{0, 0}, {1, 0}, {0, 1}, {1, 1}}));
+  EXPECT_EQ(source.written, (std::vector<std::pair<int, int>>{{0, 0}, {1, 0}, {0, 1}, {1, 1}}));
 }
 
 TEST(MergeCyclesTest, TreeGivesTheOutputOfThePlainCycle) {

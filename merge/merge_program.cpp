@@ -13,8 +13,8 @@
 namespace tw {
 namespace {
 
-constexpr int kStatusUsage = -1;    // too few arguments, or a refused command line
-constexpr int kStatusFailure = 1;   // the merge failed after the command line
+constexpr int kStatusUsage = -1;   // too few arguments, or a refused command line
+constexpr int kStatusFailure = 1;  // the merge failed after the command line
 
 // What the interrupt handler removes: the run's settings while the merge runs.
 MergeSettings* g_running = nullptr;

@@ -16,8 +16,8 @@ namespace tw {
 
 // What makes a merge program of the framework.
 struct MergeProgram {
-  const char* name;            // "Rowweave" or "Lineweave": the manual section
-  KeyConversion convertKeys;   // key text into keys (after the option words)
+  const char* name;           // "Rowweave" or "Lineweave": the manual section
+  KeyConversion convertKeys;  // key text into keys (after the option words)
   std::unique_ptr<RecordFormat> (*makeFormat)(const MergeSettings& settings);  // records
 };
 

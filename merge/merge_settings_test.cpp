@@ -21,17 +21,17 @@ using twtest::WriteFileBytes;
 // The error line of ReportError with its time masked.
 std::string ErrorLine(const std::string& format, const std::string& text = "") {
   std::size_t slot = format.find("%s");
-  std::string message = slot == std::string::npos
-                            ? Console(format.c_str())
-                            : Console(format.substr(0, slot).c_str()) + text +
-                                  Console(format.substr(slot + 2).c_str());
+  std::string message = slot == std::string::npos ? Console(format.c_str())
+                                                  : Console(format.substr(0, slot).c_str()) + text +
+                                                        Console(format.substr(slot + 2).c_str());
   return Console("◆") + "T " + message + "\n";
 }
 
 class MergeSettingsTest : public ::testing::Test {
  protected:
   MergeSettingsTest()
-      : list_(folder_.File("list.def")), input_(folder_.File("in.csv")),
+      : list_(folder_.File("list.def")),
+        input_(folder_.File("in.csv")),
         output_(folder_.File("out.csv")) {
     WriteFileBytes(input_, "a\r\n");
     WriteFileBytes(list_, input_ + "\r\n");
@@ -116,7 +116,8 @@ TEST_F(MergeSettingsTest, RefusedKeyTexts) {
     std::vector<std::string> words;
     std::string expected;
   };
-  const std::string range = ErrorLine("項目番号に対する長さの指定は1～16384の範囲で指定してください");
+  const std::string range =
+      ErrorLine("項目番号に対する長さの指定は1～16384の範囲で指定してください");
   const std::string noKey = ErrorLine("マージキーの指定がありません");
   const Case cases[] = {
       {{"/W", "/I"}, noKey},

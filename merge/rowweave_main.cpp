@@ -4,7 +4,6 @@
 #include "merge/merge_program.h"
 
 int main(int argc, char** argv) {
-  const tw::MergeProgram rowweave = {"Rowweave", tw::ConvertRowweaveKeys,
-                                     tw::MakeCsvRecordFormat};
+  const tw::MergeProgram rowweave = {"Rowweave", tw::ConvertRowweaveKeys, tw::MakeCsvRecordFormat};
   return tw::RunMergeProgram(argc, argv, rowweave);
 }

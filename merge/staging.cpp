@@ -122,8 +122,8 @@ std::string MakeStagedName(const std::string& folder, const std::string& path, i
 
 std::string MakeChildCommandLine(const MergeSettings& settings, const std::string& groupList,
                                  const std::string& groupOutput) {
-  std::string line = "\"" + plat::OwnProgramPath() + "\" \"" + groupList + "\" \"" + groupOutput +
-                     "\" ";
+  std::string line =
+      "\"" + plat::OwnProgramPath() + "\" \"" + groupList + "\" \"" + groupOutput + "\" ";
   if (!settings.keyText.empty()) line += "\"" + settings.keyText + "\" ";
   if (settings.wide) line += "/W ";
   if (settings.ignoreCase) line += "/I";

@@ -14,7 +14,9 @@ std::int32_t LineLength(std::size_t length) {
       std::min<std::size_t>(length, std::numeric_limits<std::int32_t>::max()));
 }
 
-int Normalized(int r) { return (r > 0) - (r < 0); }
+int Normalized(int r) {
+  return (r > 0) - (r < 0);
+}
 
 }  // namespace
 

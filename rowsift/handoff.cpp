@@ -9,7 +9,9 @@
 
 namespace tw {
 
-std::string MergeProgramFileName() { return std::string("Rowweave") + plat::ExecutableSuffix(); }
+std::string MergeProgramFileName() {
+  return std::string("Rowweave") + plat::ExecutableSuffix();
+}
 
 std::string MergeProgramPath() {
   return FolderOfPath(plat::OwnProgramPath()) + MergeProgramFileName();

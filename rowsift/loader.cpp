@@ -23,9 +23,6 @@
 namespace tw {
 namespace {
 
-constexpr const char* kMemoryMessage =
-    "ソート用のメモリが不足しています。/mオプションに使用可能なメモリサイズを指定して再度実行してくだ"
-    "さい。";
 constexpr std::int64_t kLargestRead = 2000000000;
 
 // The line feed that ends the record starting at `begin`, or `end` when the data
@@ -34,7 +31,8 @@ std::size_t FindRecordEnd(const unsigned char* base, std::size_t begin, std::siz
   const unsigned char* p = base + begin;
   const unsigned char* e = base + end;
   auto find = [e](const unsigned char* from, unsigned char c) {
-    return static_cast<const unsigned char*>(std::memchr(from, c, static_cast<std::size_t>(e - from)));
+    return static_cast<const unsigned char*>(
+        std::memchr(from, c, static_cast<std::size_t>(e - from)));
   };
   const unsigned char* lf = find(p, '\n');
   for (;;) {
@@ -67,16 +65,22 @@ std::size_t FindRecordEnd(const std::uint16_t* base, std::size_t begin, std::siz
 ChunkLoader::ChunkLoader(const SortSettings& settings, const KeyLayout& layout, SortMemory* memory)
     : settings_(settings), layout_(layout), memory_(memory) {}
 
-ChunkLoader::~ChunkLoader() { Close(); }
+ChunkLoader::~ChunkLoader() {
+  Close();
+}
 
 void ChunkLoader::Close() {
   if (file_ != plat::kNoFile) plat::CloseFile(file_);
   file_ = plat::kNoFile;
 }
 
-std::int64_t ChunkLoader::LoadNextRecord() { return LoadNext<unsigned char>(); }
+std::int64_t ChunkLoader::LoadNextRecord() {
+  return LoadNext<unsigned char>();
+}
 
-std::int64_t ChunkLoader::LoadNextRecordWide() { return LoadNext<std::uint16_t>(); }
+std::int64_t ChunkLoader::LoadNextRecordWide() {
+  return LoadNext<std::uint16_t>();
+}
 
 bool ChunkLoader::Open() {
   started_ = true;
@@ -87,7 +91,7 @@ bool ChunkLoader::Open() {
     return false;
   }
   if (GrowRecordArrays(memory_) == 0) {
-    ReportError(kMemoryMessage);
+    ReportError(kSortMemoryMessage);
     return false;
   }
   return true;
@@ -189,7 +193,7 @@ std::int64_t ChunkLoader::AddRow(std::int64_t offset, std::int64_t length, std::
   if (rowCount_ == RowCapacity(*memory_) && GrowRecordArrays(memory_) == 0) {
     // The table is at its limit: this chunk is written now and its rows reused.
     if (rowCount_ == 0) {
-      ReportError(kMemoryMessage);
+      ReportError(kSortMemoryMessage);
       finished_ = true;
       return -1;
     }

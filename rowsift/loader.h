@@ -50,16 +50,16 @@ class ChunkLoader {
   const KeyLayout& layout_;
   SortMemory* memory_;
   plat::FileHandle file_ = plat::kNoFile;  // the input while it is open
-  bool started_ = false;       // the first load has run
-  bool finished_ = false;      // loading has ended
-  bool endOfInput_ = false;    // every byte of the input is in the buffer
-  bool atFileStart_ = true;    // no record has been taken yet (for the byte-order mark)
-  std::int64_t inputSize_ = 0;  // bytes of the input, from the memory plan's look
-  std::int64_t readTotal_ = 0;  // bytes read so far
-  std::int64_t dataEnd_ = 0;    // bytes of data in the chunk buffer
-  std::int64_t scan_ = 0;       // where the next record starts in the chunk buffer
-  std::int32_t rowCount_ = 0;   // rows of the current chunk
-  int runCount_ = 0;            // run files written
+  bool started_ = false;                   // the first load has run
+  bool finished_ = false;                  // loading has ended
+  bool endOfInput_ = false;                // every byte of the input is in the buffer
+  bool atFileStart_ = true;                // no record has been taken yet (for the byte-order mark)
+  std::int64_t inputSize_ = 0;             // bytes of the input, from the memory plan's look
+  std::int64_t readTotal_ = 0;             // bytes read so far
+  std::int64_t dataEnd_ = 0;               // bytes of data in the chunk buffer
+  std::int64_t scan_ = 0;                  // where the next record starts in the chunk buffer
+  std::int32_t rowCount_ = 0;              // rows of the current chunk
+  int runCount_ = 0;                       // run files written
 };
 
 }  // namespace tw

@@ -13,11 +13,11 @@ namespace {
 
 // How the first key turns into a prefix.
 struct PrefixRule {
-  char type;            // 'S' or a number type
-  bool wide;            // units instead of bytes
-  bool fold;            // ASCII letters folded (narrow ignore case)
-  bool descending;      // the prefix is inverted
-  std::size_t units;    // bytes (narrow) or units (wide) of the key that enter the prefix
+  char type;          // 'S' or a number type
+  bool wide;          // units instead of bytes
+  bool fold;          // ASCII letters folded (narrow ignore case)
+  bool descending;    // the prefix is inverted
+  std::size_t units;  // bytes (narrow) or units (wide) of the key that enter the prefix
 };
 
 PrefixRule RuleOf(const KeyLayout& layout) {

@@ -26,9 +26,6 @@
 namespace tw {
 namespace {
 
-constexpr const char* kMemoryMessage =
-    "ソート用のメモリが不足しています。/mオプションに使用可能なメモリサイズを指定して再度実行してくだ"
-    "さい。";
 constexpr const char* kMissingInput = "\"%s\"は存在しません";
 constexpr std::int32_t kFirstLineRead = 65535;
 constexpr std::int32_t kDefaultFirstLine = 80;
@@ -42,10 +39,18 @@ bool IsOneOf(const char* word, std::initializer_list<const char*> spellings) {
   return false;
 }
 
-bool IsWideWord(const char* w) { return IsOneOf(w, {"/W", "-W", "/Wide", "-Wide"}); }
-bool IsMemoryWord(const char* w) { return IsOneOf(w, {"/M", "-M", "/Mem", "-Mem"}); }
-bool IsFolderWord(const char* w) { return IsOneOf(w, {"/T", "-T", "/Tmp", "-Tmp"}); }
-bool IsIgnoreCaseWord(const char* w) { return IsOneOf(w, {"/I", "-i"}); }
+bool IsWideWord(const char* w) {
+  return IsOneOf(w, {"/W", "-W", "/Wide", "-Wide"});
+}
+bool IsMemoryWord(const char* w) {
+  return IsOneOf(w, {"/M", "-M", "/Mem", "-Mem"});
+}
+bool IsFolderWord(const char* w) {
+  return IsOneOf(w, {"/T", "-T", "/Tmp", "-Tmp"});
+}
+bool IsIgnoreCaseWord(const char* w) {
+  return IsOneOf(w, {"/I", "-i"});
+}
 
 // The leading whole number of a word, as atol reads it; large values saturate.
 std::int64_t LeadingNumber(const char* word) {
@@ -159,7 +164,7 @@ bool ReadKeys(std::string keyText, SortSettings* s) {
   }
   std::unique_ptr<KeySpecTable> table(new (std::nothrow) KeySpecTable);
   if (!table) {
-    ReportError(kMemoryMessage);
+    ReportError(kSortMemoryMessage);
     return false;
   }
   std::memset(table.get(), 0, sizeof(KeySpecTable));

@@ -9,17 +9,22 @@
 
 namespace tw {
 
+// The message of every failure to get sort memory.
+inline constexpr const char* kSortMemoryMessage =
+    "ソート用のメモリが不足しています。/"
+    "mオプションに使用可能なメモリサイズを指定して再度実行してください。";
+
 // The settings of one sort run, filled by ParseSortArguments.
 struct SortSettings {
-  std::string inputName;          // the input file as given
-  std::string outputName;         // the output file as given, or "stdout"
-  bool stdoutMode = false;        // the result goes to standard output
-  bool wide = false;              // the input is UTF-16LE
-  bool byteOrderMark = false;     // the input starts with the bytes 0xFF 0xFE
-  bool ignoreCase = false;        // narrow string keys fold ASCII letters
-  std::int64_t memoryBudget = 0;  // bytes from the memory option; 0 = automatic
-  std::string keyText;            // the key text in bracket form (after NormalizeKeyText)
-  CsvKeySet keys;                 // the keys, key area size and delimiter
+  std::string inputName;             // the input file as given
+  std::string outputName;            // the output file as given, or "stdout"
+  bool stdoutMode = false;           // the result goes to standard output
+  bool wide = false;                 // the input is UTF-16LE
+  bool byteOrderMark = false;        // the input starts with the bytes 0xFF 0xFE
+  bool ignoreCase = false;           // narrow string keys fold ASCII letters
+  std::int64_t memoryBudget = 0;     // bytes from the memory option; 0 = automatic
+  std::string keyText;               // the key text in bracket form (after NormalizeKeyText)
+  CsvKeySet keys;                    // the keys, key area size and delimiter
   std::int32_t firstLineLength = 0;  // estimated record length in bytes
 };
 

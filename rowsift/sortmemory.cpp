@@ -5,11 +5,13 @@
 // system gives); otherwise the largest share of the input in steps of 1% that fits.
 // The estimate counts the first line as a typical record.
 //
-// The record table is sized by blocks of rows. A block never takes more than a
-// quarter of the table's limit, so a degenerate estimate (an empty first line gives
-// records of one byte) cannot ask for a table larger than the chunk could ever need;
-// the table grows block by block up to its limit, and a chunk that reaches the limit
-// is written as a run before loading goes on.
+// The record table may take what the budget leaves beside the chunk, and at least
+// twice the chunk's size (rows of short records take more room than their bytes).
+// It is sized by blocks of rows; a block never takes more than a quarter of the
+// table's limit, so a degenerate estimate (an empty first line gives records of one
+// byte) cannot ask for a huge table at once. The table grows block by block up to
+// its limit, and a chunk that reaches the limit is written as a run before loading
+// goes on.
 #include "rowsift/sortmemory.h"
 
 #include <algorithm>
@@ -22,9 +24,6 @@
 namespace tw {
 namespace {
 
-constexpr const char* kMemoryMessage =
-    "ソート用のメモリが不足しています。/mオプションに使用可能なメモリサイズを指定して再度実行してくだ"
-    "さい。";
 constexpr std::int64_t kLargestChunk = 2000000000;
 constexpr std::int64_t kFallbackProbe = 32000000;
 constexpr std::int64_t kSmallestChunk = 1000000;  // unless the whole input is smaller
@@ -72,7 +71,7 @@ std::int64_t MostRows(const SortMemory& m) {
 
 void SizeTable(const SortSettings& s, std::int64_t budget, SortMemory* m) {
   m->keyAreaSize = s.keys.keyAreaSize;
-  m->tableLimit = std::max(m->capacity, budget - m->capacity);
+  m->tableLimit = std::max(2 * m->capacity, budget - m->capacity);
   std::int64_t perBlock = std::max<std::int64_t>(m->capacity / s.firstLineLength, 1);
   std::int64_t blockLimit = std::max(kFewestRowsPerBlock, m->tableLimit / 4 / RowBytes(*m));
   perBlock = std::min({perBlock, blockLimit, std::max<std::int64_t>(MostRows(*m), 1)});
@@ -83,9 +82,9 @@ void SizeTable(const SortSettings& s, std::int64_t budget, SortMemory* m) {
 
 bool FitsMemory(std::int64_t size, std::int64_t lineLength, std::int64_t keyWidth,
                 std::int64_t amount) {
-  std::uint64_t need = static_cast<std::uint64_t>(size) +
-                       static_cast<std::uint64_t>(size / lineLength) *
-                           static_cast<std::uint64_t>(keyWidth + 40);
+  std::uint64_t need =
+      static_cast<std::uint64_t>(size) +
+      static_cast<std::uint64_t>(size / lineLength) * static_cast<std::uint64_t>(keyWidth + 40);
   return need < static_cast<std::uint64_t>(amount);
 }
 
@@ -136,7 +135,7 @@ int PlanSortMemory(const SortSettings& s, SortMemory* m) {
       return 0;
     }
   }
-  ReportError(kMemoryMessage);
+  ReportError(kSortMemoryMessage);
   return -1;
 }
 

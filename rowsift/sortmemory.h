@@ -25,13 +25,13 @@ struct SortRow {
 };
 
 struct SortMemory {
-  char* chunk = nullptr;               // chunk buffer: capacity + 2 bytes
-  std::int64_t capacity = 0;           // bytes of input the chunk buffer holds
-  std::int64_t tableLimit = 0;         // bytes the record table may take at most
-  std::int32_t keyAreaSize = 0;        // bytes of one key area
-  std::int32_t recordsPerBlock = 0;    // rows added by each block
-  std::int32_t blockCount = 0;         // blocks allocated so far
-  SortRow* rows = nullptr;             // recordsPerBlock * blockCount rows
+  char* chunk = nullptr;                  // chunk buffer: capacity + 2 bytes
+  std::int64_t capacity = 0;              // bytes of input the chunk buffer holds
+  std::int64_t tableLimit = 0;            // bytes the record table may take at most
+  std::int32_t keyAreaSize = 0;           // bytes of one key area
+  std::int32_t recordsPerBlock = 0;       // rows added by each block
+  std::int32_t blockCount = 0;            // blocks allocated so far
+  SortRow* rows = nullptr;                // recordsPerBlock * blockCount rows
   std::vector<unsigned char*> keyBlocks;  // key areas of each block's rows
 };
 

@@ -85,9 +85,15 @@ std::size_t CopyFieldValue(const Unit* record, std::size_t begin, std::size_t en
   return n;
 }
 
-bool IsCSpace(unsigned c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
-bool IsDigit(unsigned c) { return c >= '0' && c <= '9'; }
-bool IsNumberKeep(unsigned c) { return IsDigit(c) || c == '+' || c == '-' || c == '.'; }
+bool IsCSpace(unsigned c) {
+  return c == ' ' || (c >= '\t' && c <= '\r');
+}
+bool IsDigit(unsigned c) {
+  return c >= '0' && c <= '9';
+}
+bool IsNumberKeep(unsigned c) {
+  return IsDigit(c) || c == '+' || c == '-' || c == '.';
+}
 
 constexpr double kExactPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
                                         1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
@@ -238,7 +244,9 @@ int CompareUnitsAt(const unsigned char* a, const unsigned char* b, std::size_t u
   return 0;
 }
 
-void StoreDouble(unsigned char* place, double value) { std::memcpy(place, &value, sizeof value); }
+void StoreDouble(unsigned char* place, double value) {
+  std::memcpy(place, &value, sizeof value);
+}
 
 }  // namespace
 
@@ -252,8 +260,8 @@ int ExtractField(int fieldNumber, const char* record, std::size_t length, unsign
     *outLength = 0;
     return 0;
   }
-  *outLength = CopyFieldValue<unsigned char>(bytes, begin, end, true,
-                                             reinterpret_cast<unsigned char*>(out));
+  *outLength =
+      CopyFieldValue<unsigned char>(bytes, begin, end, true, reinterpret_cast<unsigned char*>(out));
   return 1;
 }
 
@@ -284,7 +292,8 @@ void BuildKey(const KeyLayout& layout, const char* record, std::size_t length,
       if (key.type == 'S') {
         std::memcpy(keyArea + offset, value, n < width ? n : width);
       } else if (key.type == 'Z') {
-        StoreDouble(keyArea + offset, ConvertFilteredText(reinterpret_cast<unsigned char*>(value), n));
+        StoreDouble(keyArea + offset,
+                    ConvertFilteredText(reinterpret_cast<unsigned char*>(value), n));
       } else {
         StoreDouble(keyArea + offset, ConvertNumber(value, n));
       }
@@ -355,6 +364,8 @@ double ConvertNumber(const char* text, std::size_t n) {
   return ConvertText(reinterpret_cast<const unsigned char*>(text), n);
 }
 
-double ConvertNumberWide(const std::uint16_t* text, std::size_t n) { return ConvertText(text, n); }
+double ConvertNumberWide(const std::uint16_t* text, std::size_t n) {
+  return ConvertText(text, n);
+}
 
 }  // namespace tw

@@ -33,9 +33,8 @@ std::string Field(const std::string& record, int n, char delimiter = ',') {
 std::u16string WideField(const std::u16string& record, int n, char16_t delimiter = u',') {
   std::vector<std::uint16_t> out(tw::kFieldBufferUnits);
   std::size_t length = 99;
-  int found =
-      tw::ExtractFieldWide(n, reinterpret_cast<const std::uint16_t*>(record.data()), record.size(),
-                           delimiter, out.data(), &length);
+  int found = tw::ExtractFieldWide(n, reinterpret_cast<const std::uint16_t*>(record.data()),
+                                   record.size(), delimiter, out.data(), &length);
   if (!found) return u"<missing>";
   EXPECT_EQ(out[length], 0);
   return std::u16string(reinterpret_cast<const char16_t*>(out.data()), length);
@@ -86,7 +85,10 @@ TEST(ExtractFieldTest, NulIsDataAndOtherDelimitersSplit) {
   EXPECT_EQ(Field("x|y", 2, '|'), "y");
   // The delimiter is compared byte by byte: a trail byte 0x7C splits a double-byte
   // character (Shift_JIS 0x83 0x7C).
-  EXPECT_EQ(Field("\x83\x7c" "z", 2, '|'), "z");
+  EXPECT_EQ(Field("\x83\x7c"
+                  "z",
+                  2, '|'),
+            "z");
 }
 
 TEST(ExtractFieldTest, LongValuesAreCutToTheFieldBuffer) {
@@ -155,10 +157,19 @@ struct NumberCase {
 
 TEST(BuildKeyTest, NumberKeysConvertLikeAtof) {
   const NumberCase cases[] = {
-      {'I', "1,234", 1.0},      {'I', "\"1,234\"", 1.0},   {'I', "12.5", 12.5},
-      {'I', "abc", 0.0},        {'I', " -7e2", -700.0},    {'Z', "\"1,234\"", 1234.0},
-      {'Z', "\"\\1,200\"", 1200.0}, {'Z', "\"-3,000.5\"", -3000.5}, {'Z', "1e3", 13.0},
-      {'Z', "\"\x81\x8f" "1,200\"", 1200.0},  // full-width yen sign in Shift_JIS
+      {'I', "1,234", 1.0},
+      {'I', "\"1,234\"", 1.0},
+      {'I', "12.5", 12.5},
+      {'I', "abc", 0.0},
+      {'I', " -7e2", -700.0},
+      {'Z', "\"1,234\"", 1234.0},
+      {'Z', "\"\\1,200\"", 1200.0},
+      {'Z', "\"-3,000.5\"", -3000.5},
+      {'Z', "1e3", 13.0},
+      {'Z',
+       "\"\x81\x8f"
+       "1,200\"",
+       1200.0},  // full-width yen sign in Shift_JIS
   };
   for (const NumberCase& c : cases) {
     CsvKeySet keys = MakeKeys({{2, 10, 'A', c.type}});
@@ -170,7 +181,8 @@ TEST(BuildKeyTest, NumberKeysConvertLikeAtof) {
 }
 
 TEST(BuildKeyTest, SeveralKeysTakeTheirOwnPlaces) {
-  CsvKeySet keys = MakeKeys({{3, 3, 'A', 'S'}, {1, 5, 'D', 'I'}, {9, 2, 'A', 'S'}, {2, 4, 'A', 'Z'}});
+  CsvKeySet keys =
+      MakeKeys({{3, 3, 'A', 'S'}, {1, 5, 'D', 'I'}, {9, 2, 'A', 'S'}, {2, 4, 'A', 'Z'}});
   KeyLayout layout{&keys};
   auto area = Key(layout, "42,x1y2,hello");
   ASSERT_EQ(area.size(), 3u + 8u + 2u + 8u);
@@ -276,7 +288,9 @@ TEST(CompareUnits16Test, UnsignedUnits) {
 }
 
 // The reference: strtod on a NUL-terminated copy, as atof reads it.
-double Reference(const std::string& text) { return std::strtod(text.c_str(), nullptr); }
+double Reference(const std::string& text) {
+  return std::strtod(text.c_str(), nullptr);
+}
 
 ::testing::AssertionResult SameDouble(const std::string& text, double got) {
   double want = Reference(text);
@@ -358,7 +372,10 @@ TEST(ConvertNumberTest, EqualsStrtodOnKnownTexts) {
 TEST(ConvertNumberTest, StopsAtTheGivenLengthAndAtNonAscii) {
   std::string s = "12345";
   EXPECT_EQ(tw::ConvertNumber(s.data(), 3), 123.0);
-  std::string withNul("7\0" "8", 3);
+  std::string withNul(
+      "7\0"
+      "8",
+      3);
   EXPECT_EQ(tw::ConvertNumber(withNul.data(), withNul.size()), 7.0);
   std::string high = "9\x82\x4f";
   EXPECT_EQ(tw::ConvertNumber(high.data(), high.size()), 9.0);

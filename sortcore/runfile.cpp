@@ -143,6 +143,8 @@ int CopyToStream(const std::string& path, bool wide, std::FILE* stream) {
   return result;
 }
 
-int CopyToStdout(const std::string& path, bool wide) { return CopyToStream(path, wide, stdout); }
+int CopyToStdout(const std::string& path, bool wide) {
+  return CopyToStream(path, wide, stdout);
+}
 
 }  // namespace tw

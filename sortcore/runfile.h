@@ -63,8 +63,7 @@ int WriteRunWide(std::int32_t n, int runNumber, bool byteOrderMark, RecordAt&& r
 }
 
 // The same over a table of record starts and lengths, rows 0 to n-1 in order.
-int WriteRun(std::int32_t n, int runNumber, const char* const* starts,
-             const std::int32_t* lengths);
+int WriteRun(std::int32_t n, int runNumber, const char* const* starts, const std::int32_t* lengths);
 int WriteRunWide(std::int32_t n, int runNumber, bool byteOrderMark,
                  const std::uint16_t* const* starts, const std::int32_t* lengths);
 

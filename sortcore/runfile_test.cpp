@@ -57,7 +57,11 @@ TEST(WriteRunTest, WideRunsWithAndWithoutByteOrderMark) {
   const std::int32_t lengths[] = {3, 1};
   EXPECT_EQ(tw::WriteRunWide(2, 0, true, starts, lengths), 0);
   EXPECT_EQ(tw::WriteRunWide(2, 1, false, starts, lengths), 0);
-  const std::string body("\x42\x30,\x00" "1\x00\r\x00\n\x00" "b\x00\r\x00\n\x00", 16);
+  const std::string body(
+      "\x42\x30,\x00"
+      "1\x00\r\x00\n\x00"
+      "b\x00\r\x00\n\x00",
+      16);
   EXPECT_EQ(runs.Run(0), "\xFF\xFE" + body);
   EXPECT_EQ(runs.Run(1), body);
   // A wide run of no records still exists: the mark (or nothing) creates the file.
@@ -131,7 +135,12 @@ TEST(CopyToStreamTest, OnlyTheMarkAtTheStartIsDropped) {
   std::u16string text = u"\ufeff" + std::u16string(8191, u'a') + u"\ufeffb";
   EXPECT_EQ(Copied(Utf16(text), true), std::string(8191, 'a') + " b");
   // A second mark 0xFE 0xFF makes the rest big-endian.
-  EXPECT_EQ(Copied(std::string("\xFF\xFE\xFE\xFF\x30\x42\x00" "A", 8), true), "\x82\xa0" "A");
+  EXPECT_EQ(Copied(std::string("\xFF\xFE\xFE\xFF\x30\x42\x00"
+                               "A",
+                               8),
+                   true),
+            "\x82\xa0"
+            "A");
 }
 
 TEST(CopyToStreamTest, OddLengthAndPieceBoundaries) {
@@ -140,7 +149,9 @@ TEST(CopyToStreamTest, OddLengthAndPieceBoundaries) {
   content += "\x42";  // unit 0x3042 split across the boundary
   content += "\x30";
   content += "C";  // the odd last byte is a unit of its own
-  EXPECT_EQ(Copied(content, true), std::string(8190, 'a') + "\x82\xa0" "C");
+  EXPECT_EQ(Copied(content, true), std::string(8190, 'a') +
+                                       "\x82\xa0"
+                                       "C");
 }
 
 TEST(CopyToStreamTest, MissingFile) {

@@ -16,7 +16,9 @@
 namespace linetest {
 
 // True on the Windows build (tests run under Wine there, and are kept shorter).
-inline bool OnWindows() { return twtest::Sep() == '\\'; }
+inline bool OnWindows() {
+  return twtest::Sep() == '\\';
+}
 
 // UTF-16LE bytes of a text.
 inline std::string Wide(const std::u16string& text) {
@@ -41,6 +43,22 @@ inline std::string WideCrLf(const std::vector<std::u16string>& lines) {
   return text;
 }
 
+// Compares an output with what is expected. A difference is told by its first byte
+// and a little of each side: gtest's own message would print (and diff) outputs of
+// megabytes.
+inline ::testing::AssertionResult SameBytes(const std::string& got, const std::string& expected) {
+  if (got == expected) return ::testing::AssertionSuccess();
+  std::size_t at = 0;
+  while (at < got.size() && at < expected.size() && got[at] == expected[at]) ++at;
+  std::size_t from = at < 20 ? 0 : at - 20;
+  auto excerpt = [from](const std::string& s) {
+    return ::testing::PrintToString(from < s.size() ? s.substr(from, 60) : std::string());
+  };
+  return ::testing::AssertionFailure()
+         << "sizes " << got.size() << " and " << expected.size() << ", first difference at byte "
+         << at << ": got " << excerpt(got) << ", expected " << excerpt(expected);
+}
+
 // The error line of a program with its time masked.
 inline std::string ErrorLine(const std::string& format, const std::string& text = "") {
   std::size_t slot = format.find("%s");
@@ -58,7 +76,9 @@ inline bool HasLine(const std::string& err, const std::string& line) {
 }
 
 // The merge program's file name on this platform.
-inline std::string LineweaveFileName() { return twtest::ProgramFileName("Lineweave"); }
+inline std::string LineweaveFileName() {
+  return twtest::ProgramFileName("Lineweave");
+}
 
 // A folder for one test: its files, and a work folder that the programs get as TMP.
 class SortFolder {
@@ -73,14 +93,18 @@ class SortFolder {
   const std::string& path() const { return folder_.path(); }
   const std::string& work() const { return work_; }
   // The entries left in the work folder (none after every run).
-  std::vector<std::string> WorkEntries() const {
+  std::vector<std::string> WorkEntries() const { return EntriesOf(work_); }
+  // The entries of the test's folder.
+  std::vector<std::string> Entries() const { return EntriesOf(folder_.path()); }
+
+ private:
+  static std::vector<std::string> EntriesOf(const std::string& folder) {
     std::vector<std::string> names;
-    plat::ListFolder(work_, &names);
+    plat::ListFolder(folder, &names);
     std::sort(names.begin(), names.end());
     return names;
   }
 
- private:
   twtest::TempFolder folder_;
   std::string work_;
   twtest::ScopedEnv tmp_;
@@ -95,8 +119,8 @@ inline twtest::RunResult RunLineweave(const std::vector<std::string>& args) {
 }
 
 // Random lines of 0 to maxLength bytes drawn from `alphabet` (no line feed in it).
-inline std::vector<std::string> RandomLines(std::mt19937* random, std::size_t count,
-                                            int maxLength, const std::string& alphabet) {
+inline std::vector<std::string> RandomLines(std::mt19937* random, std::size_t count, int maxLength,
+                                            const std::string& alphabet) {
   std::uniform_int_distribution<int> length(0, maxLength);
   std::uniform_int_distribution<std::size_t> pick(0, alphabet.size() - 1);
   std::vector<std::string> lines;

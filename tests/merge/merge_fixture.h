@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include <functional>
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -15,7 +15,9 @@
 namespace mergetest {
 
 // True on the Windows build (tests run under Wine there, and are kept shorter).
-inline bool OnWindows() { return twtest::Sep() == '\\'; }
+inline bool OnWindows() {
+  return twtest::Sep() == '\\';
+}
 
 // UTF-16LE bytes of an ASCII text.
 inline std::string Wide(const std::string& ascii) {
@@ -109,7 +111,8 @@ inline ModelInput ModelStagedMerge(std::vector<ModelInput> inputs) {
     std::vector<ModelInput> groups;
     for (std::size_t at = 0; at < inputs.size(); at += 256) {
       std::size_t end = at + 256 < inputs.size() ? at + 256 : inputs.size();
-      groups.push_back(ModelMerge(std::vector<ModelInput>(inputs.begin() + at, inputs.begin() + end)));
+      groups.push_back(
+          ModelMerge(std::vector<ModelInput>(inputs.begin() + at, inputs.begin() + end)));
     }
     inputs = groups;
   }

@@ -41,7 +41,8 @@ void CheckFiredRun(const FaultRun& run, const std::string& out, const std::strin
     EXPECT_EQ(twtest::ReadFileBytes(out), expected) << what;
   } else {
     EXPECT_TRUE(status == 1 || (status == -1 && run.result.err.find(refused) != std::string::npos))
-        << what << " status " << status << "\n" << run.result.err;
+        << what << " status " << status << "\n"
+        << run.result.err;
     EXPECT_FALSE(twtest::FileExists(out)) << what;
     EXPECT_NE(run.result.err, "") << what << ": a failure without its message";
   }
@@ -50,8 +51,8 @@ void CheckFiredRun(const FaultRun& run, const std::string& out, const std::strin
 struct FaultCase {
   const char* what;
   bool wide;
-  int inputs;       // more than 256 stages the merge
-  int maxN;         // the largest N tried (0: until no fault fires)
+  int inputs;  // more than 256 stages the merge
+  int maxN;    // the largest N tried (0: until no fault fires)
 };
 
 class RowweaveFaultTest : public ::testing::TestWithParam<FaultCase> {};
@@ -63,8 +64,8 @@ TEST_P(RowweaveFaultTest, EveryFailedCallFailsTheRunOrDoesNoHarm) {
   std::string expected = c.wide ? "\xFF\xFE" : "";
   for (int i = 0; i < c.inputs; ++i) {
     std::string record = std::to_string(100000 + i) + ",x\r\n";
-    paths.push_back(folder.Input("in" + std::to_string(i) + ".csv",
-                                 c.wide ? Wide(record) : record));
+    paths.push_back(
+        folder.Input("in" + std::to_string(i) + ".csv", c.wide ? Wide(record) : record));
     expected += c.wide ? Wide(record) : record;
   }
   std::string list = folder.List(paths);

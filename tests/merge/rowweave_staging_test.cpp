@@ -3,6 +3,8 @@
 // merged through two levels of groups. The expected output comes from a plain model
 // of the cycles applied group by group, so equal keys across groups are checked too.
 // Nothing staged may remain, and a failing child fails the whole merge.
+#include <algorithm>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -50,9 +52,9 @@ std::string WriteInputs(MergeFolder* folder, const std::vector<ModelInput>& inpu
 }
 
 struct StagingCase {
-  int inputs;     // number of inputs
-  int perInput;   // records in each
-  bool ties;      // equal keys across all inputs
+  int inputs;    // number of inputs
+  int perInput;  // records in each
+  bool ties;     // equal keys across all inputs
 };
 
 class RowweaveStagingTest : public ::testing::TestWithParam<StagingCase> {};

@@ -1,0 +1,228 @@
+// Tests of the chunk loader with chunk buffers and record tables small enough that
+// every refill path runs: records carried over a refill, chunks written early when
+// the table is at its limit, line ends, quotes, byte-order marks and records that are
+// too long.
+#include "rowsift/loader.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "common/workfile.h"
+#include "tests/support/testsupport.h"
+
+namespace {
+
+using tw::SortSettings;
+
+// The records of a text by the record rules, written independently of the loader:
+// a line feed outside quotes ends a record and the CR directly before it goes with it.
+std::vector<std::string> SplitRecords(const std::string& text) {
+  std::vector<std::string> records;
+  std::string current;
+  bool quoted = false;
+  bool pending = false;
+  for (char c : text) {
+    if (c == '"') quoted = !quoted;
+    if (c == '\n' && !quoted) {
+      if (!current.empty() && current.back() == '\r') current.pop_back();
+      records.push_back(current);
+      current.clear();
+      pending = false;
+      continue;
+    }
+    current += c;
+    pending = true;
+  }
+  if (pending) records.push_back(current);
+  return records;
+}
+
+// Sets up a sort of `content` with a chunk of `capacity` bytes and a record table
+// of `rowsPerBlock` rows that may hold at most `tableRows` rows.
+class LoaderFixture {
+ public:
+  LoaderFixture(const std::string& content, bool wide, bool mark, std::int64_t capacity,
+                std::int32_t rowsPerBlock, std::int64_t tableRows) {
+    input_ = folder_.File("input.csv");
+    twtest::WriteFileBytes(input_, content);
+    settings_.inputName = input_;
+    settings_.wide = wide;
+    settings_.byteOrderMark = mark;
+    tw::SortKey key{1, 40, 'A', 'S'};
+    settings_.keys.keys[0] = key;
+    settings_.keys.count = 1;
+    settings_.keys.keyAreaSize = wide ? 80 : 40;
+    tw::SetWorkFolder(folder_.path());
+    tw::SetWorkInputName(input_);
+    memory_.chunk = static_cast<char*>(std::malloc(capacity + 2));
+    memory_.capacity = capacity;
+    memory_.keyAreaSize = settings_.keys.keyAreaSize;
+    memory_.recordsPerBlock = rowsPerBlock;
+    memory_.tableLimit = tableRows * static_cast<std::int64_t>(sizeof(tw::SortRow) + 40);
+    layout_ = tw::KeyLayout{&settings_.keys, wide, false};
+  }
+  ~LoaderFixture() { tw::ReleaseSortMemory(&memory_); }
+
+  // Loads every record; the result of the last load (0 or -1).
+  std::int64_t LoadAll() {
+    tw::ChunkLoader loader(settings_, layout_, &memory_);
+    std::int64_t r;
+    for (;;) {
+      r = settings_.wide ? loader.LoadNextRecordWide() : loader.LoadNextRecord();
+      if (r <= 0) break;
+      const tw::SortRow& row = loader.LastRow();
+      if (settings_.wide) {
+        tw::BuildKeyWide(layout_, reinterpret_cast<const std::uint16_t*>(loader.RecordBytes(row)),
+                         row.length, row.key);
+      } else {
+        tw::BuildKey(layout_, loader.RecordBytes(row), row.length, row.key);
+      }
+    }
+    runs_ = loader.RunCount();
+    return r;
+  }
+
+  // Whether narrow records are in key order.
+  bool InKeyOrder(const std::vector<std::string>& records) const {
+    std::vector<unsigned char> a(40);
+    std::vector<unsigned char> b(40);
+    for (std::size_t i = 1; i < records.size(); ++i) {
+      tw::BuildKey(layout_, records[i - 1].data(), records[i - 1].size(), a.data());
+      tw::BuildKey(layout_, records[i].data(), records[i].size(), b.data());
+      if (tw::CompareKeyAreas(layout_, a.data(), b.data()) > 0) return false;
+    }
+    return true;
+  }
+
+  int runs() const { return runs_; }
+  std::string Run(int i) const { return twtest::ReadFileBytes(tw::MakeRunFileName(i)); }
+
+ private:
+  twtest::TempFolder folder_;
+  std::string input_;
+  SortSettings settings_;
+  tw::SortMemory memory_;
+  tw::KeyLayout layout_;
+  int runs_ = 0;
+};
+
+std::string RandomRecord(std::mt19937* random) {
+  static const char* const pieces[] = {"a",  "b",  "Z",    ",", "\"q,\"",      "\"x\r\ny\"",
+                                       "\r", "12", "\"\"", " ", "\xe3\x81\x82"};
+  std::string record;
+  int n = static_cast<int>((*random)() % 12);
+  for (int i = 0; i < n; ++i) record += pieces[(*random)() % 11];
+  return record;
+}
+
+// Every record reaches exactly one run, and each run is in key order.
+TEST(ChunkLoaderTest, RandomInputsAndSmallChunks) {
+  std::mt19937 random(5);
+  int carried = 0;  // rounds that needed more than one run
+  for (int round = 0; round < 150; ++round) {
+    std::string content;
+    int records = 1 + static_cast<int>(random() % 60);
+    for (int i = 0; i < records; ++i) {
+      content += RandomRecord(&random);
+      if (i + 1 < records || random() % 2) content += random() % 2 ? "\r\n" : "\n";
+    }
+    // Records are at most 66 bytes long, so every one fits the chunk.
+    std::int64_t capacity = 70 + static_cast<std::int64_t>(random() % 200);
+    std::int32_t perBlock = 1 + static_cast<std::int32_t>(random() % 5);
+    std::int64_t tableRows = perBlock * (1 + static_cast<std::int64_t>(random() % 4));
+    LoaderFixture fixture(content, false, false, capacity, perBlock, tableRows);
+    ASSERT_EQ(fixture.LoadAll(), 0) << "round " << round;
+    std::vector<std::string> expected = SplitRecords(content);
+    std::vector<std::string> loaded;
+    for (int run = 0; run < fixture.runs(); ++run) {
+      std::vector<std::string> inRun = SplitRecords(fixture.Run(run));
+      ASSERT_TRUE(fixture.InKeyOrder(inRun)) << "round " << round << " run " << run;
+      loaded.insert(loaded.end(), inRun.begin(), inRun.end());
+    }
+    std::sort(expected.begin(), expected.end());
+    std::sort(loaded.begin(), loaded.end());
+    ASSERT_EQ(loaded, expected) << "round " << round << " capacity " << capacity;
+    if (fixture.runs() > 1) ++carried;
+  }
+  EXPECT_GT(carried, 100);
+}
+
+TEST(ChunkLoaderTest, LineEndsAndCarriageReturns) {
+  LoaderFixture fixture("b\r\na\rz\nc\r\r\n\"d\r\n\"\ne\r", false, false, 1000, 10, 100);
+  ASSERT_EQ(fixture.LoadAll(), 0);
+  ASSERT_EQ(fixture.runs(), 1);
+  // A CR before the ending LF goes; every other CR is data, also at the very end.
+  EXPECT_EQ(fixture.Run(0), "a\rz\r\nb\r\nc\r\r\n\"d\r\n\"\r\ne\r\r\n");
+}
+
+TEST(ChunkLoaderTest, EmptyLinesAreRecords) {
+  LoaderFixture fixture("\n\nb\n", false, false, 1000, 10, 100);
+  ASSERT_EQ(fixture.LoadAll(), 0);
+  EXPECT_EQ(fixture.Run(0), "\r\n\r\nb\r\n");
+}
+
+TEST(ChunkLoaderTest, RecordCarriedOverARefill) {
+  // A chunk of 10 bytes: "aaaa\n" and "bbbbbbb" do not fit together.
+  LoaderFixture fixture("cccc\naaaa\nbbbbbbb\n", false, false, 10, 4, 100);
+  ASSERT_EQ(fixture.LoadAll(), 0);
+  ASSERT_EQ(fixture.runs(), 2);
+  EXPECT_EQ(fixture.Run(0), "aaaa\r\ncccc\r\n");
+  EXPECT_EQ(fixture.Run(1), "bbbbbbb\r\n");
+}
+
+TEST(ChunkLoaderTest, ChunkAtTheTableLimitIsWrittenEarly) {
+  LoaderFixture fixture("e\nd\nc\nb\na\n", false, false, 1000, 2, 2);
+  ASSERT_EQ(fixture.LoadAll(), 0);
+  ASSERT_EQ(fixture.runs(), 3);
+  EXPECT_EQ(fixture.Run(0), "d\r\ne\r\n");
+  EXPECT_EQ(fixture.Run(1), "b\r\nc\r\n");
+  EXPECT_EQ(fixture.Run(2), "a\r\n");
+}
+
+TEST(ChunkLoaderTest, LongestRecord) {
+  std::string longest(tw::kLongestRecord, 'x');
+  LoaderFixture ok(longest + "\r\n" + longest, false, false, 200000, 4, 100);
+  EXPECT_EQ(ok.LoadAll(), 0);
+  EXPECT_EQ(ok.Run(0), longest + "\r\n" + longest + "\r\n");
+  LoaderFixture tooLong("a\n" + longest + "y\r\nb\n", false, false, 200000, 4, 100);
+  EXPECT_EQ(tooLong.LoadAll(), -1);
+  LoaderFixture tooLongInSmallChunk(std::string(70000, 'x') + "\n", false, false, 1000, 4, 100);
+  EXPECT_EQ(tooLongInSmallChunk.LoadAll(), -1);
+}
+
+std::string Utf16(const std::u16string& text) {
+  return std::string(reinterpret_cast<const char*>(text.data()), 2 * text.size());
+}
+
+TEST(ChunkLoaderTest, WideRecordsAndTheByteOrderMark) {
+  // The mark goes; a U+FEFF at the start of a later record is data.
+  std::string content = Utf16(u"\ufeffb,1\r\n\ufeffa\r\nc\rd\n\"x\ny\"");
+  LoaderFixture fixture(content, true, true, 1000, 4, 100);
+  ASSERT_EQ(fixture.LoadAll(), 0);
+  EXPECT_EQ(fixture.Run(0), "\xFF\xFE" + Utf16(u"b,1\r\nc\rd\r\n\"x\ny\"\r\n\ufeffa\r\n"));
+}
+
+TEST(ChunkLoaderTest, WideRecordsOverSmallChunks) {
+  std::u16string text;
+  for (int i = 30; i > 0; --i)
+    text += u"r" + std::u16string(1, static_cast<char16_t>(u'A' + i)) + u"\u3042\r\n";
+  LoaderFixture fixture(Utf16(text), true, false, 22, 3, 9);
+  ASSERT_EQ(fixture.LoadAll(), 0);
+  EXPECT_GT(fixture.runs(), 3);
+  std::string all;
+  for (int i = 0; i < fixture.runs(); ++i) all += fixture.Run(i);
+  EXPECT_EQ(all.size(), 2 * text.size());
+}
+
+TEST(ChunkLoaderTest, WideInputOfOddLength) {
+  LoaderFixture fixture(Utf16(u"b\na\n") + "c", true, false, 1000, 4, 100);
+  ASSERT_EQ(fixture.LoadAll(), 0);
+  EXPECT_EQ(fixture.Run(0), Utf16(u"a\r\nb\r\nc\r\n"));
+}
+
+}  // namespace

@@ -1,0 +1,150 @@
+// Rowsift: sorts one CSV file (Shift_JIS, or UTF-16LE in wide mode) of any size by
+// up to 256 keys.
+//
+// The run: register the program folder, read the command line, make the run's
+// private work folder, plan the chunk memory, load and key the records (each full
+// chunk is sorted and written as a run file inside the loader), then hand several
+// runs to Rowweave, or rename the only run to the output, or copy the result to
+// standard output. Exit status: -1 for usage, command-line and memory-planning
+// errors; 1 for any failure after that, which leaves no output file behind; 0 when
+// the whole output was written.
+#include <string>
+
+#include "common/launcher.h"
+#include "common/platform/console.h"
+#include "common/platform/files.h"
+#include "common/report.h"
+#include "common/words.h"
+#include "common/workfile.h"
+#include "rowsift/handoff.h"
+#include "rowsift/loader.h"
+#include "rowsift/settings.h"
+#include "rowsift/sortmemory.h"
+#include "sortcore/runfile.h"
+
+namespace tw {
+namespace {
+
+constexpr int kFailed = 1;
+constexpr int kRefused = -1;
+
+// Loads and keys every record; false when loading stopped on an error.
+bool LoadAndKey(const SortSettings& settings, const KeyLayout& layout, ChunkLoader* loader) {
+  std::int64_t r;
+  if (settings.wide) {
+    while ((r = loader->LoadNextRecordWide()) > 0) {
+      const SortRow& row = loader->LastRow();
+      BuildKeyWide(layout, reinterpret_cast<const std::uint16_t*>(loader->RecordBytes(row)),
+                   row.length, row.key);
+    }
+  } else {
+    while ((r = loader->LoadNextRecord()) > 0) {
+      const SortRow& row = loader->LastRow();
+      BuildKey(layout, loader->RecordBytes(row), row.length, row.key);
+    }
+  }
+  return r == 0;
+}
+
+// Copies a result file to standard output; false after an error line.
+bool CopyResult(const std::string& path, bool wide) {
+  int copied = CopyToStdout(path, wide);
+  if (copied == kCopyOpenFailed) ReportError("\"%s\"は存在しません", path.c_str());
+  if (copied == kCopyWriteFailed) PrintPlainMessage("ハードディスクの容量が不足しています\n");
+  return copied == 0;
+}
+
+void RemoveRuns(int runCount) {
+  for (int i = 0; i < runCount; ++i) plat::RemoveFile(MakeRunFileName(i));
+}
+
+// Several runs: the merge program writes the output (in stdout mode a file in the
+// private folder, copied to standard output afterwards).
+bool MergeRuns(const SortSettings& settings, int runCount) {
+  const std::string output = settings.stdoutMode
+                                 ? PrivateWorkFolder() + plat::PathSeparator() + "merged"
+                                 : settings.outputName;
+  int status = 0;
+  MergeOutcome outcome = HandOffToMerge(settings, runCount, output, &status);
+  if (outcome == MergeOutcome::kMissing || (outcome == MergeOutcome::kRan && status == -1)) {
+    ReportError("マージプログラム\"%s\"が存在しません", MergeProgramFileName().c_str());
+  }
+  RemoveRuns(runCount);
+  bool merged = outcome == MergeOutcome::kRan && status == 0;
+  if (merged && settings.stdoutMode) merged = CopyResult(output, settings.wide);
+  if (settings.stdoutMode) plat::RemoveFile(output);
+  return merged;
+}
+
+// One run: it is the result.
+bool DeliverOnlyRun(const SortSettings& settings) {
+  const std::string run = MakeRunFileName(0);
+  bool delivered;
+  if (settings.stdoutMode) {
+    delivered = CopyResult(run, settings.wide);
+  } else {
+    delivered = plat::MoveFile(run, settings.outputName);
+    if (!delivered) ReportError("不当なファイル\"%s\"です", settings.outputName.c_str());
+  }
+  plat::RemoveFile(run);
+  return delivered;
+}
+
+bool DeliverResult(const SortSettings& settings, int runCount) {
+  if (runCount > 1) return MergeRuns(settings, runCount);
+  if (runCount == 1) return DeliverOnlyRun(settings);
+  return true;
+}
+
+int EndRun(int status) {
+  RemovePrivateWorkFolder();
+  PrintEndStamp();
+  return status;
+}
+
+// Everything after the command line was accepted.
+int SortInput(const SortSettings& settings) {
+  if (!OpenPrivateWorkFolder()) {
+    PrintPlainMessage("(%s)が書き込み用にオープンできません\n", WorkFolder().c_str());
+    return EndRun(kFailed);
+  }
+  SortMemory memory;
+  if (PlanSortMemory(settings, &memory) != 0) {
+    ReleaseSortMemory(&memory);
+    return EndRun(kRefused);
+  }
+  const KeyLayout layout{&settings.keys, settings.wide, settings.ignoreCase};
+  bool sorted;
+  int runCount;
+  {
+    ChunkLoader loader(settings, layout, &memory);
+    sorted = LoadAndKey(settings, layout, &loader);
+    runCount = loader.RunCount();
+  }
+  ReleaseSortMemory(&memory);
+  if (sorted) sorted = DeliverResult(settings, runCount);
+  // A failed run leaves nothing under the output name: whatever stands there now was
+  // made by this run, as an existing file was removed when the output was accepted.
+  if (!sorted && !settings.stdoutMode) plat::RemoveFile(settings.outputName);
+  return EndRun(sorted ? 0 : kFailed);
+}
+
+int RunRowsift(int argc, const char* const* argv) {
+  plat::SetBinaryStandardStreams();
+  RegisterProgramFolder();
+  if (argc < 4) {
+    PrintUsage("Rowsift");
+    return kRefused;
+  }
+  PrintStartStamp();
+  SortSettings settings;
+  if (ParseSortArguments(argc, argv, &settings) != 0) return EndRun(kRefused);
+  return SortInput(settings);
+}
+
+}  // namespace
+}  // namespace tw
+
+int main(int argc, char** argv) {
+  return tw::RunRowsift(argc, argv);
+}

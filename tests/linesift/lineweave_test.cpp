@@ -1,0 +1,196 @@
+// End-to-end tests of Lineweave: whole lines and column keys across inputs, line ends,
+// long lines, wide text, staged merges of more than 256 inputs, and refusals.
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "tests/linesift/linesift_fixture.h"
+
+namespace {
+
+using linetest::CrLf;
+using linetest::ErrorLine;
+using linetest::HasLine;
+using linetest::RunLineweave;
+using linetest::SortFolder;
+using linetest::Wide;
+using linetest::WideCrLf;
+
+struct MergeCase {
+  const char* what;
+  std::vector<std::string> inputs;  // the bytes of each input, in list order
+  std::vector<std::string> words;   // key words and options
+  std::string expected;
+};
+
+std::vector<MergeCase> MergeCases() {
+  const std::string bom = "\xFF\xFE";
+  return {
+      {"a line that begins another sorts first, whatever follows",
+       {"foo\tbar\r\n", "foo\r\n"},
+       {},
+       CrLf({"foo", "foo\tbar"})},
+      {"a last line without line end equals the same line with CR LF",
+       {"abc", "abc\r\n"},
+       {},
+       CrLf({"abc", "abc"})},
+      {"equal lines go out in list order, one per input and cycle",
+       {"x1\r\nx1\r\n", "x1\r\n"},
+       {"/I"},
+       CrLf({"x1", "x1", "x1"})},
+      {"ignore case makes ABC and abc equal: the earlier input first",
+       {"abc\r\n", "ABC\r\nabd\r\n"},
+       {"/I"},
+       CrLf({"abc", "ABC", "abd"})},
+      {"without it ABC sorts first",
+       {"abc\r\n", "ABC\r\nabd\r\n"},
+       {},
+       CrLf({"ABC", "abc", "abd"})},
+      {"a CR inside a line is kept", {"a\rz\n", "a\n"}, {}, CrLf({"a", "a\rz"})},
+      {"key (3,5) stops behind the shorter line",
+       {"abcdxyz\r\n", "abcd\r\n"},
+       {"(3,5)"},
+       CrLf({"abcd", "abcdxyz"})},
+      {"key past the end of the short line",
+       {"abcdefg\n", "ab\n"},
+       {"(5,3)"},
+       CrLf({"ab", "abcdefg"})},
+      {"key past the end, descending",
+       {"ab\n", "abcdefg\n"},
+       {"(5,3)[D;S]"},
+       CrLf({"abcdefg", "ab"})},
+      {"numbers I and Z alike", {"3xyz\n", "12ab\n"}, {"(1,4)[A;I]"}, CrLf({"3xyz", "12ab"})},
+      {"an empty line before every longer line", {"\tx\n", "\n"}, {"(1,1)"}, CrLf({"", "\tx"})},
+      {"quotes mean nothing", {"\"b\nc\"\n", "\"a\n"}, {}, CrLf({"\"a", "\"b", "c\""})},
+      {"wide, with a mark from an input",
+       {bom + Wide(u"b\r\n"), Wide(u"a\r\nc")},
+       {"/W"},
+       bom + WideCrLf({u"a", u"b", u"c"})},
+      {"wide with /Wide and case",
+       {Wide(u"a\r\n"), Wide(u"A\r\n")},
+       {"/Wide", "/I"},
+       bom + WideCrLf({u"A", u"a"})},
+  };
+}
+
+TEST(Lineweave, MergesAsLinesiftOrders) {
+  for (const MergeCase& c : MergeCases()) {
+    SortFolder folder;
+    std::string list;
+    for (std::size_t i = 0; i < c.inputs.size(); ++i) {
+      list += folder.Write("in" + std::to_string(i) + ".txt", c.inputs[i]) + "\r\n";
+    }
+    std::string listPath = folder.Write("list.def", list);
+    std::string out = folder.File("out.txt");
+    std::vector<std::string> args = {listPath, out};
+    args.insert(args.end(), c.words.begin(), c.words.end());
+    twtest::RunResult r = RunLineweave(args);
+    EXPECT_EQ(r.status, 0) << c.what << "\n" << r.err;
+    EXPECT_EQ(twtest::ReadFileBytes(out), c.expected) << c.what;
+    EXPECT_EQ(r.err, "") << c.what;
+  }
+}
+
+TEST(Lineweave, ALongLineIsNeverSplit) {
+  SortFolder folder;
+  std::string longLine(200000, 'm');
+  std::string a = folder.Write("a.txt", "a\r\n" + longLine + "\r\nz\r\n");
+  std::string b = folder.Write("b.txt", "n\r\n");
+  std::string list = folder.Write("list.def", a + "\r\n" + b + "\r\n");
+  std::string out = folder.File("out.txt");
+  twtest::RunResult r = RunLineweave({list, out});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(linetest::SameBytes(twtest::ReadFileBytes(out), CrLf({"a", longLine, "n", "z"})));
+}
+
+// 257 inputs (two groups) and, natively, 600 (three groups): the staged merge gives
+// the order of one merge, and leaves nothing of its own behind.
+TEST(Lineweave, StagedMergesOfManyInputs) {
+  std::vector<int> counts = {257};
+  if (!linetest::OnWindows()) counts.push_back(600);
+  for (int count : counts) {
+    for (bool keys : {false, true}) {
+      SortFolder folder;
+      std::vector<std::string> all;
+      std::string list;
+      for (int i = 0; i < count; ++i) {
+        // Each input sorted by itself; lines of different inputs interleave.
+        std::vector<std::string> lines = {"k" + std::to_string(i % 7) + "-" + std::to_string(i),
+                                          "m" + std::to_string(i % 5) + "-" + std::to_string(i)};
+        all.insert(all.end(), lines.begin(), lines.end());
+        list += folder.Write("in" + std::to_string(i) + ".txt", CrLf(lines)) + "\r\n";
+      }
+      std::string listPath = folder.Write("list.def", list);
+      std::vector<std::string> before = folder.Entries();
+      std::string out = folder.File("out.txt");
+      std::vector<std::string> args = {listPath, out};
+      if (keys) args.push_back("(1,2)");
+      twtest::RunResult r = RunLineweave(args);
+      EXPECT_EQ(r.status, 0) << r.err;
+      std::string got = twtest::ReadFileBytes(out);
+      if (!keys) {
+        EXPECT_TRUE(linetest::SameBytes(got, CrLf(linetest::SortedLines(all)))) << count;
+      } else {
+        // Key (1,2): lines ordered by their first two bytes; every line kept.
+        std::vector<std::string> lines;
+        std::size_t start = 0;
+        while (start < got.size()) {
+          std::size_t end = got.find("\r\n", start);
+          lines.push_back(got.substr(start, end - start));
+          start = end + 2;
+        }
+        EXPECT_TRUE(std::is_sorted(lines.begin(), lines.end(),
+                                   [](const std::string& x, const std::string& y) {
+                                     return x.substr(0, 2) < y.substr(0, 2);
+                                   }))
+            << count;
+        std::sort(lines.begin(), lines.end());
+        EXPECT_EQ(lines, linetest::SortedLines(all)) << count;
+      }
+      std::vector<std::string> after = folder.Entries();
+      after.erase(std::remove(after.begin(), after.end(), "out.txt"), after.end());
+      EXPECT_EQ(after, before) << count;
+    }
+  }
+}
+
+TEST(Lineweave, Refusals) {
+  SortFolder folder;
+  std::string a = folder.Write("a.txt", "a\r\n");
+  std::string list = folder.Write("list.def", a + "\r\n");
+  std::string out = folder.File("out.txt");
+
+  twtest::RunResult r = RunLineweave({list});
+  EXPECT_EQ(r.status, -1);
+
+  r = RunLineweave({list, out, "(4)"});
+  EXPECT_EQ(r.status, -1);
+  EXPECT_TRUE(HasLine(r.err, ErrorLine("比較する長さが指定されていません")));
+
+  r = RunLineweave({list, out, "(1-2)"});
+  EXPECT_TRUE(HasLine(r.err, ErrorLine("開始カラムが指定されていません")));
+
+  r = RunLineweave({list, out, "(65537,1)"});
+  EXPECT_TRUE(HasLine(r.err, ErrorLine("カラムと長さの指定は1～65536の範囲で指定してください")));
+
+  // The output must not be the list or one of its inputs, by any spelling.
+  std::string dotted = folder.path() + twtest::Sep() + "." + twtest::Sep() + "a.txt";
+  r = RunLineweave({list, dotted});
+  EXPECT_EQ(r.status, -1);
+  EXPECT_TRUE(HasLine(r.err, ErrorLine("入力ファイル\"%s\"と出力ファイルが同じです", a)));
+  EXPECT_EQ(twtest::ReadFileBytes(a), "a\r\n");
+
+  r = RunLineweave({list, folder.File("LIST.DEF")});
+  EXPECT_EQ(r.status, -1);
+  EXPECT_EQ(twtest::ReadFileBytes(list), a + "\r\n");
+
+  // A missing input fails the merge after the command line: status 1, no output.
+  std::string missing = folder.File("missing.txt");
+  std::string badList = folder.Write("bad.def", a + "\r\n" + missing + "\r\n");
+  r = RunLineweave({badList, out});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_TRUE(HasLine(r.err, ErrorLine("\"%s\"は存在しません", missing)));
+  EXPECT_FALSE(twtest::FileExists(out));
+}
+
+}  // namespace

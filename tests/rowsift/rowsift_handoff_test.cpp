@@ -1,0 +1,204 @@
+// Rowsift's hand-off of several runs to the merge program, with a recording stand-in
+// put in the merge program's place: Rowsift and the recorder (as Rowweave) are
+// copied into a folder of their own, as they are installed side by side.
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "common/platform/files.h"
+#include "common/platform/process.h"
+#include "tests/rowsift/rowsift_fixture.h"
+
+namespace rowsifttest {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string RecorderPath() {
+  fs::path own(plat::OwnProgramPath());
+  return (own.parent_path() / twtest::ProgramFileName("rowsift_merge_recorder")).string();
+}
+
+// Lines of a text split at LF (the recorder's own lines) or CR LF (the list file).
+std::vector<std::string> SplitLines(const std::string& text, const std::string& end) {
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t at = text.find(end, start);
+    if (at == std::string::npos) at = text.size();
+    lines.push_back(text.substr(start, at - start));
+    start = at + end.size();
+  }
+  return lines;
+}
+
+// Records of 20 bytes (40 in wide text) with keys that count down, so that /M 1
+// gives several runs.
+std::string ManyRecords(int count, bool wide) {
+  std::string text;
+  std::u16string wideText = u"\ufeff";
+  for (int i = count; i > 0; --i) {
+    char line[32];
+    std::snprintf(line, sizeof line, "%09d,abcdefgh\r\n", i);
+    text += line;
+    wideText += std::u16string(line, line + 20);
+  }
+  return wide ? Utf16(wideText) : text;
+}
+
+class HandOffTest : public RowsiftTest {
+ protected:
+  void SetUp() override {
+    RowsiftTest::SetUp();
+    bin_ = Path("bin");
+    plat::CreateFolder(bin_);
+    rowsift_ = bin_ + twtest::Sep() + twtest::ProgramFileName("Rowsift");
+    fs::copy_file(twtest::ProgramPath("Rowsift"), rowsift_);
+    log_ = Path("recorder.log");
+    logEnv_ = std::make_unique<twtest::ScopedEnv>("ROWSIFT_RECORDER_LOG", log_);
+  }
+
+  void InstallRecorder() {
+    fs::copy_file(RecorderPath(), bin_ + twtest::Sep() + twtest::ProgramFileName("Rowweave"));
+  }
+
+  twtest::RunResult RunCopy(const std::vector<std::string>& args) {
+    return RunProgramAt(rowsift_, args);
+  }
+
+  // The recorder's arguments and the list file it read.
+  void ReadLog(std::vector<std::string>* args, std::vector<std::string>* list) {
+    std::string text = twtest::ReadFileBytes(log_);
+    std::size_t mark = text.find("--list--\n");
+    ASSERT_NE(mark, std::string::npos) << "the recorder did not run";
+    *args = SplitLines(text.substr(0, mark), "\n");
+    *list = SplitLines(text.substr(mark + 9), "\r\n");
+  }
+
+  std::string bin_;
+  std::string rowsift_;
+  std::string log_;
+  std::unique_ptr<twtest::ScopedEnv> logEnv_;
+};
+
+TEST_F(HandOffTest, ListFileAndCommandLine) {
+  InstallRecorder();
+  std::string in = Write("in.csv", ManyRecords(120000, false));  // 2.4 MB: three runs
+  twtest::RunResult result = RunCopy({in, Path("out.csv"), "key(1,10)attr(D;I)", "/M", "1"});
+  ASSERT_EQ(result.status, 0) << twtest::MaskTimes(result.err);
+  std::vector<std::string> args;
+  std::vector<std::string> list;
+  ReadLog(&args, &list);
+  ASSERT_EQ(args.size(), 3u);
+  EXPECT_EQ(args[1], Path("out.csv"));
+  EXPECT_EQ(args[2], "(1,10)[D;I]");
+  ASSERT_EQ(list.size(), 3u);
+  for (std::size_t i = 0; i < list.size(); ++i) {
+    // The runs live in the run's private folder inside the work folder.
+    EXPECT_EQ(list[i].compare(0, work_.size() + 1, work_ + twtest::Sep()), 0) << list[i];
+    EXPECT_NE(list[i].find("in.csv.00" + std::to_string(i)), std::string::npos) << list[i];
+    EXPECT_EQ(args[0].substr(0, args[0].size() - 24), list[i].substr(0, args[0].size() - 24));
+  }
+  EXPECT_EQ(args[0].substr(args[0].size() - 4), ".def");
+  // The list file and the runs are gone, the private folder too.
+  EXPECT_TRUE(WorkFolderEntries().empty());
+  EXPECT_FALSE(twtest::FileExists(args[0]));
+  // The recorder wrote the runs one after the other: three descending runs.
+  std::string out = Read("out.csv");
+  EXPECT_EQ(out.size(), 120000u * 20u);
+  EXPECT_EQ(out.substr(0, 20), "000120000,abcdefgh\r\n");
+}
+
+TEST_F(HandOffTest, OptionWordsFollowTheSettings) {
+  InstallRecorder();
+  struct OptionCase {
+    bool wide;
+    std::vector<std::string> words;
+    std::vector<std::string> options;
+  };
+  const OptionCase cases[] = {
+      {false, {"/I"}, {"/I"}},
+      {true, {}, {"/Wide"}},
+      {true, {"-i"}, {"/Wide", "/I"}},
+  };
+  for (const OptionCase& c : cases) {
+    std::string in = Write("in.csv", ManyRecords(60000, c.wide));
+    std::vector<std::string> args = {in, Path("out.csv"), "key(1)", "/M", "1"};
+    args.insert(args.end(), c.words.begin(), c.words.end());
+    fs::remove(log_);
+    ASSERT_EQ(RunCopy(args).status, 0);
+    std::vector<std::string> got;
+    std::vector<std::string> list;
+    ReadLog(&got, &list);
+    EXPECT_GT(list.size(), 1u);
+    ASSERT_GE(got.size(), 3u);
+    EXPECT_EQ(std::vector<std::string>(got.begin() + 3, got.end()), c.options);
+  }
+  // /W on a wide input without a mark gives /W.
+  std::string noMark = ManyRecords(60000, true).substr(2);
+  std::string in = Write("in.csv", noMark);
+  fs::remove(log_);
+  ASSERT_EQ(RunCopy({in, Path("out.csv"), "/W", "/I", "key(1)", "/M", "1"}).status, 0);
+  std::vector<std::string> got;
+  std::vector<std::string> list;
+  ReadLog(&got, &list);
+  EXPECT_EQ(std::vector<std::string>(got.begin() + 3, got.end()),
+            (std::vector<std::string>{"/W", "/I"}));
+}
+
+TEST_F(HandOffTest, StdoutModeMergesIntoThePrivateFolder) {
+  InstallRecorder();
+  std::string in = Write("in.csv", ManyRecords(60000, false));
+  ScopedCurrentFolder here(dir_.path());
+  twtest::RunResult result = RunCopy({in, "stdout", "key(1)", "/M", "1"});
+  ASSERT_EQ(result.status, 0);
+  std::vector<std::string> args;
+  std::vector<std::string> list;
+  ReadLog(&args, &list);
+  ASSERT_EQ(args.size(), 3u);
+  EXPECT_NE(args[1], "stdout");
+  EXPECT_EQ(args[1].compare(0, work_.size() + 1, work_ + twtest::Sep()), 0) << args[1];
+  EXPECT_EQ(result.out.size(), 60000u * 20u);
+  EXPECT_FALSE(Exists("stdout"));
+  EXPECT_TRUE(WorkFolderEntries().empty());
+}
+
+// Any non-zero status of the merge program is a failure: status 1 and no output.
+TEST_F(HandOffTest, MergeFailures) {
+  InstallRecorder();
+  std::string in = Write("in.csv", ManyRecords(60000, false));
+  struct FailureCase {
+    const char* status;
+    bool missingLine;  // the "merge program missing" line is printed
+  };
+  const FailureCase cases[] = {{"3", false}, {"1", false}, {"-1", true}};
+  for (const FailureCase& c : cases) {
+    twtest::ScopedEnv status("ROWSIFT_RECORDER_STATUS", c.status);
+    twtest::RunResult result = RunCopy({in, Path("out.csv"), "key(1)", "/M", "1"});
+    EXPECT_EQ(result.status, 1) << c.status;
+    std::vector<std::string> lines = SettingsLines(result);
+    bool missing = lines.back() == ErrorLine("マージプログラム\"%s\"が存在しません",
+                                             twtest::ProgramFileName("Rowweave"));
+    EXPECT_EQ(missing, c.missingLine) << c.status;
+    EXPECT_FALSE(Exists("out.csv")) << c.status;
+    EXPECT_TRUE(WorkFolderEntries().empty()) << c.status;
+  }
+}
+
+TEST_F(HandOffTest, MissingMergeProgram) {
+  std::string in = Write("in.csv", ManyRecords(60000, false));
+  for (const char* output : {"out.csv", "stdout"}) {
+    std::string out = std::string(output) == "stdout" ? output : Path(output);
+    twtest::RunResult result = RunCopy({in, out, "key(1)", "/M", "1"});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(SettingsLines(result).back(), ErrorLine("マージプログラム\"%s\"が存在しません",
+                                                      twtest::ProgramFileName("Rowweave")));
+    EXPECT_EQ(result.out, "");
+    EXPECT_FALSE(Exists("out.csv"));
+    EXPECT_TRUE(WorkFolderEntries().empty());
+    EXPECT_FALSE(twtest::FileExists(log_));
+  }
+}
+
+}  // namespace
+}  // namespace rowsifttest
