@@ -6,7 +6,10 @@
 #   number key on field 5:  Rowsift key(5)attr(A;I)   vs  LC_ALL=C sort -t, -k5,5n
 #   Rowsift's peak memory as a multiple of the input size.
 # Each command runs three times (after one warm-up read of the file); the best wall
-# time counts, and the peak memory of that run.
+# time counts, with the processor time (user + system) and the peak memory of that
+# run. On a busy machine the processor times are the steadier measure.
+# GNU sort splits at every comma, also inside the quoted amounts of field 4, so its
+# field 5 is not always the price: the comparison is one of cost, not of results.
 #
 # usage: bench/run_rowsift.sh [SIZE_MB] [BIN_DIR]
 #   SIZE_MB  input size in megabytes (default 200)
@@ -35,20 +38,22 @@ measure() {
   shift
   best=""
   for i in 1 2 3; do
-    "$timer" -f "%e %M" -o "$work/time.txt" "$@" > /dev/null 2> "$work/stderr.txt" || {
+    "$timer" -f "%e %M %U %S" -o "$work/time.txt" "$@" > /dev/null 2> "$work/stderr.txt" || {
       echo "$name failed:" >&2
       cat "$work/stderr.txt" >&2
       exit 1
     }
-    read -r secs kb < "$work/time.txt"
+    read -r secs kb user sys < "$work/time.txt"
     if [ -z "$best" ] || [ "$(echo "$secs < $best" | bc)" = 1 ]; then
       best="$secs"
       peak="$kb"
+      cpu="$(echo "$user + $sys" | bc)"
     fi
   done
-  printf "%-28s %7.2f s  %8d MB peak\n" "$name" "$best" "$((peak / 1024))"
-  eval "time_$(echo "$name" | tr -c 'a-zA-Z0-9\n' '_')=$best"
-  eval "peak_$(echo "$name" | tr -c 'a-zA-Z0-9\n' '_')=$peak"
+  printf "%-16s %7.2f s wall  %7.2f s cpu  %6d MB peak\n" "$name" "$best" "$cpu" "$((peak / 1024))"
+  eval "time_$name=$best"
+  eval "cpu_$name=$cpu"
+  eval "peak_$name=$peak"
 }
 
 export TMP="$work/tmp"
@@ -61,8 +66,8 @@ measure sort_number env LC_ALL=C sort --parallel=1 -t, -k5,5n "$data" -o "$work/
 
 ratio() { echo "scale=3; $1 / $2" | bc; }
 echo
-echo "string key: Rowsift / GNU sort = $(ratio "$time_rowsift_string" "$time_sort_string") (target 0.4)"
-echo "number key: Rowsift / GNU sort = $(ratio "$time_rowsift_number" "$time_sort_number") (target 0.4)"
+echo "string key: Rowsift / GNU sort = $(ratio "$time_rowsift_string" "$time_sort_string") wall, $(ratio "$cpu_rowsift_string" "$cpu_sort_string") cpu (target 0.4)"
+echo "number key: Rowsift / GNU sort = $(ratio "$time_rowsift_number" "$time_sort_number") wall, $(ratio "$cpu_rowsift_number" "$cpu_sort_number") cpu (target 0.4)"
 echo "Rowsift / cp: string $(ratio "$time_rowsift_string" "$time_cp"), number $(ratio "$time_rowsift_number" "$time_cp")"
 echo "peak memory / input: string $(ratio "$((peak_rowsift_string * 1024))" "$bytes"), number $(ratio "$((peak_rowsift_number * 1024))" "$bytes") (target 2)"
 rm -f "$work/out.csv" "$work/sorted.csv" "$work/copy.csv" "$work/time.txt" "$work/stderr.txt"

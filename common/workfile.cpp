@@ -35,6 +35,7 @@ std::string g_privateFolder;        // this run's private folder, or empty
 std::string g_folderBeforePrivate;  // the work folder the private one was made in
 WorkFileWriter g_writer;            // the one writer of the process
 void* (*g_allocate)(std::size_t) = std::malloc;
+std::int32_t g_firstBufferSize = kLargestBuffer;  // the first buffer size tried
 
 std::size_t CharLength(const char* text, std::size_t i) {
   return IsLeadByte(static_cast<unsigned char>(text[i])) && text[i + 1] != '\0' ? 2 : 1;
@@ -111,9 +112,10 @@ plat::FileHandle OpenWithRetry(const std::string& path, WorkFileMode mode) {
   return plat::OpenFile(path, ToOpenMode(mode));
 }
 
-// The largest buffer of 256,000,000 bytes or less, in steps of 1,000,000.
+// The largest buffer of 256,000,000 bytes (or the size a program chose) or less, in
+// steps of 1,000,000.
 bool AllocateBuffer(WorkFileWriter* w) {
-  for (std::int32_t size = kLargestBuffer; size >= kBufferStep; size -= kBufferStep) {
+  for (std::int32_t size = g_firstBufferSize; size >= kBufferStep; size -= kBufferStep) {
     void* memory = g_allocate(static_cast<std::size_t>(size));
     if (memory != nullptr) {
       w->buffer = static_cast<char*>(memory);
@@ -330,6 +332,11 @@ const WorkFileWriter& CurrentWorkFileWriter() {
 
 void SetWorkBufferAllocator(void* (*allocate)(std::size_t)) {
   g_allocate = allocate != nullptr ? allocate : std::malloc;
+}
+
+void SetWorkBufferLimit(std::int32_t bytes) {
+  if (bytes > kLargestBuffer) bytes = kLargestBuffer;
+  g_firstBufferSize = bytes >= kBufferStep ? bytes : kBufferStep;
 }
 
 }  // namespace tw

@@ -82,5 +82,10 @@ const WorkFileWriter& CurrentWorkFileWriter();
 // Replaces the allocation of the write buffer (malloc); the buffer is released with
 // free. Null restores malloc. For tests of the buffer size steps.
 void SetWorkBufferAllocator(void* (*allocate)(std::size_t));
+// Lowers the first buffer size the writer tries (256,000,000 bytes unless set; at
+// least 1,000,000). A program that writes whole files in one sweep keeps a smaller
+// buffer filled and written again while it is warm, instead of touching hundreds of
+// megabytes of fresh memory pages for every file.
+void SetWorkBufferLimit(std::int32_t bytes);
 
 }  // namespace tw

@@ -32,7 +32,9 @@ const char kMemoryMessage[] =
 constexpr std::int64_t kMaxChunkBytes = 2000000000;  // the largest chunk and read
 constexpr std::int64_t kFallbackProbe = 32000000;    // when the memory cannot be asked
 constexpr std::int64_t kTableBytesPerLine = 16;      // what planning reserves per line
-constexpr std::int64_t kTableEntryBytes = sizeof(const char*) + sizeof(std::int32_t);
+// A line's entry: its start, its length and its sort prefix.
+constexpr std::int64_t kTableEntryBytes =
+    sizeof(const char*) + sizeof(std::int32_t) + sizeof(std::uint64_t);
 constexpr std::int64_t kTableFloorLines = 65536;  // tables may always hold this many
 
 // The loader's state; one per process.
@@ -51,6 +53,8 @@ struct LoaderState {
   std::int64_t scan = 0;                   // the next unit to scan in the chunk
   std::int64_t dataEnd = 0;                // units of data in the chunk
   std::int64_t markUnits = 0;              // a byte-order mark consumed before the first line
+  LineOrder order;                         // the order of the settings, for sort prefixes
+  int prefixDirection = 0;                 // narrow: the direction of prefixes; 0: none
   int runCount = 0;                        // run files written (or begun)
 };
 
@@ -61,6 +65,7 @@ LineRunWriter g_runWriter = WriteLineRun;
 void FreeTables() {
   delete[] g_tables.starts;
   delete[] g_tables.lengths;
+  delete[] g_tables.prefixes;
   g_tables = LineTables();
   g_loader.entries = 0;
   g_loader.blockCount = 0;
@@ -89,22 +94,37 @@ bool InputUnreadable(const std::string& inputName) {
   return StopLoading();
 }
 
-// Tries the largest block of the available memory, in hundredths, that can really be
-// allocated; frees it at once.
-std::int64_t ProbeAllocatableMemory() {
+bool CanAllocate(std::int64_t bytes) {
+  void* block = std::malloc(static_cast<std::size_t>(bytes));
+  std::free(block);
+  return block != nullptr;
+}
+
+bool FitsWithTables(std::int64_t bytes, std::int64_t lineLength, std::int64_t limit) {
+  return bytes + (bytes / lineLength) * kTableBytesPerLine < limit;
+}
+
+// The largest block of the available memory, in hundredths, that can really be
+// allocated (it is freed at once). A larger block is never given where a smaller one
+// is refused, so the smallest hundredth whose half holds the whole input is tried
+// first: when it is given, the input is the budget whichever larger block the full
+// search would have found. Only when the input needs more is the search made from the
+// top, so a small input never asks for most of the machine's memory.
+std::int64_t ProbeAllocatableMemory(std::int64_t size, std::int32_t lineLength) {
   std::uint64_t available = plat::AvailablePhysicalMemory();
   if (available == 0) return kFallbackProbe;
   std::int64_t hundredth = static_cast<std::int64_t>(available / 100);
-  std::int64_t trial = hundredth;
-  for (int p = 100; p >= 1; --p) {
-    trial = hundredth * p;
-    void* block = std::malloc(static_cast<std::size_t>(trial));
-    if (block != nullptr) {
-      std::free(block);
-      break;
-    }
+  int top = 100;
+  for (int p = 1; p <= 100; ++p) {
+    if (!FitsWithTables(size, lineLength, (hundredth * p / 100) * 50)) continue;
+    if (CanAllocate(hundredth * p)) return hundredth * p;
+    top = p - 1;
+    break;
   }
-  return trial;
+  for (int p = top; p >= 1; --p) {
+    if (CanAllocate(hundredth * p)) return hundredth * p;
+  }
+  return hundredth;
 }
 
 // Allocates the chunk buffer for `bytes` of data (made even in wide mode, so that
@@ -171,17 +191,10 @@ bool FillChunk(std::int64_t units, const std::string& inputName) {
   return true;
 }
 
+// The comparison of the lines of a chunk: narrow or wide.
 template <typename Unit>
-int CompareTableLines(std::int64_t a, std::int64_t b);
-
-template <>
-int CompareTableLines<unsigned char>(std::int64_t a, std::int64_t b) {
-  return CompareLines(a, b);
-}
-
-template <>
-int CompareTableLines<std::uint16_t>(std::int64_t a, std::int64_t b) {
-  return CompareLinesWide(a, b);
+int (*LineComparison())(std::int64_t, std::int64_t) {
+  return sizeof(Unit) == 1 ? CompareLines : CompareLinesWide;
 }
 
 // The registered lines form a complete chunk: sort them and write them as the next
@@ -189,7 +202,7 @@ int CompareTableLines<std::uint16_t>(std::int64_t a, std::int64_t b) {
 template <typename Unit>
 bool WriteChunk() {
   std::int64_t count = g_tables.count;
-  SortLines(count, CompareTableLines<Unit>);
+  SortLines(count, LineComparison<Unit>());
   int runNumber = g_loader.runCount++;
   int result = g_runWriter(count, runNumber);
   g_tables.count = 0;
@@ -211,8 +224,14 @@ bool RegisterLine(std::int64_t start, std::int64_t length) {
   }
   Unit* units = reinterpret_cast<Unit*>(g_loader.chunk);
   units[start + length] = 0;
-  g_tables.starts[g_tables.count] = reinterpret_cast<const char*>(units + start);
-  g_tables.lengths[g_tables.count] = static_cast<std::int32_t>(length);
+  std::int64_t i = g_tables.count;
+  g_tables.starts[i] = reinterpret_cast<const char*>(units + start);
+  g_tables.lengths[i] = static_cast<std::int32_t>(length);
+  if (g_tables.prefixes != nullptr) {
+    g_tables.prefixes[i] =
+        LinePrefix(g_loader.order, reinterpret_cast<const unsigned char*>(units + start),
+                   static_cast<std::int32_t>(length));
+  }
   ++g_tables.count;
   return true;
 }
@@ -222,6 +241,8 @@ bool RegisterLine(std::int64_t start, std::int64_t length) {
 template <typename Unit>
 bool OpenInput(const std::string& inputName) {
   g_loader.opened = true;
+  g_loader.order = TextLineOrder();
+  g_loader.prefixDirection = sizeof(Unit) == 1 ? PrefixDirection(g_loader.order) : 0;
   std::int64_t size = plat::FileSize(inputName);
   g_loader.input = plat::OpenFile(inputName, plat::OpenMode::kRead);
   if (g_loader.input == plat::kNoFile || size < 0) return InputUnreadable(inputName);
@@ -328,7 +349,7 @@ std::int64_t ChooseLineBudget(std::int64_t size, std::int32_t firstLineLength, s
                               std::int64_t probe) {
   const std::int64_t l = std::max<std::int32_t>(firstLineLength, 1);
   auto fits = [l](std::int64_t bytes, std::int64_t limit) {
-    return bytes + (bytes / l) * kTableBytesPerLine < limit;
+    return FitsWithTables(bytes, l, limit);
   };
   if (budget == 0) {
     budget = (probe / 100) * 50;
@@ -362,7 +383,7 @@ int PlanLineMemory() {
     return -1;
   }
   std::int32_t l = std::max<std::int32_t>(settings.firstLineLength, 1);
-  std::int64_t probe = settings.memoryBudget == 0 ? ProbeAllocatableMemory() : 0;
+  std::int64_t probe = settings.memoryBudget == 0 ? ProbeAllocatableMemory(size, l) : 0;
   std::int64_t budget = ChooseLineBudget(size, l, settings.memoryBudget, probe);
   if (AllocateChunk(budget, l)) {
     PrintSetting("◇ソート用のメモリを %dMB使用します(A)\n", static_cast<int>(budget / 1000000));
@@ -380,27 +401,35 @@ int SetUpLineChunk(std::int64_t capacity, std::int32_t firstLineLength) {
 
 int GrowLineTables() {
   int blocks = g_loader.blockCount + 1;
-  std::int64_t entries = std::min(g_loader.linesPerBlock * blocks, g_loader.maxLines);
-  const char** starts = new (std::nothrow) const char*[static_cast<std::size_t>(entries)]();
-  std::int32_t* lengths = new (std::nothrow) std::int32_t[static_cast<std::size_t>(entries)]();
-  if (starts == nullptr || lengths == nullptr) {
+  std::size_t entries =
+      static_cast<std::size_t>(std::min(g_loader.linesPerBlock * blocks, g_loader.maxLines));
+  std::size_t kept = static_cast<std::size_t>(g_tables.count);
+  // The entries behind the registered lines are never read: the new tables are not
+  // filled, so that their memory is touched only as lines arrive.
+  const char** starts = new (std::nothrow) const char*[entries];
+  std::int32_t* lengths = new (std::nothrow) std::int32_t[entries];
+  std::uint64_t* prefixes =
+      g_loader.prefixDirection != 0 ? new (std::nothrow) std::uint64_t[entries] : nullptr;
+  if (starts == nullptr || lengths == nullptr ||
+      (g_loader.prefixDirection != 0 && prefixes == nullptr)) {
     delete[] starts;
     delete[] lengths;
+    delete[] prefixes;
     FreeTables();
     ReportError(kMemoryMessage);
     return 0;
   }
-  std::size_t kept = static_cast<std::size_t>(g_loader.entries);
   if (kept > 0) {
     std::memcpy(starts, g_tables.starts, kept * sizeof *starts);
     std::memcpy(lengths, g_tables.lengths, kept * sizeof *lengths);
+    if (prefixes != nullptr) std::memcpy(prefixes, g_tables.prefixes, kept * sizeof *prefixes);
   }
-  std::int64_t count = g_tables.count;
   FreeTables();
   g_tables.starts = starts;
   g_tables.lengths = lengths;
-  g_tables.count = count;
-  g_loader.entries = entries;
+  g_tables.prefixes = prefixes;
+  g_tables.count = static_cast<std::int64_t>(kept);
+  g_loader.entries = static_cast<std::int64_t>(entries);
   g_loader.blockCount = blocks;
   return blocks;
 }

@@ -17,9 +17,10 @@ namespace tw {
 
 // The lines of the current chunk, in table order.
 struct LineTables {
-  const char** starts = nullptr;    // first byte of each line in the chunk buffer
-  std::int32_t* lengths = nullptr;  // length of each line in bytes or units
-  std::int64_t count = 0;           // lines registered in the current chunk
+  const char** starts = nullptr;      // first byte of each line in the chunk buffer
+  std::int32_t* lengths = nullptr;    // length of each line in bytes or units
+  std::uint64_t* prefixes = nullptr;  // sort prefix of each line (LinePrefix), or none
+  std::int64_t count = 0;             // lines registered in the current chunk
 };
 
 // The tables the sort and the run writer work on.

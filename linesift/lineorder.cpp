@@ -127,7 +127,41 @@ double ReadKeptNumber(const Unit* text, std::int32_t n) {
   return ConvertNumber(kept, static_cast<std::size_t>(count));
 }
 
+// Up to `count` bytes from `from` as the high bytes of a number of `width` bytes,
+// folded when asked, then the line's end as a zero byte.
+std::uint64_t PackBytes(const unsigned char* line, std::int32_t length, std::int32_t from,
+                        std::int32_t width, bool fold) {
+  std::uint64_t packed = 0;
+  for (std::int32_t i = 0; i < width; ++i) {
+    std::int32_t at = from + i;
+    unsigned char byte = at < length ? line[at] : 0;
+    packed = (packed << 8) | (fold ? kFold.map[byte] : byte);
+  }
+  return packed;
+}
+
 }  // namespace
+
+int PrefixDirection(const LineOrder& order) {
+  if (order.keyCount == 0) return 1;
+  const SortKey& first = order.keys[0];
+  if (first.type != 'S') return 0;
+  return first.order == 'D' ? -1 : 1;
+}
+
+std::uint64_t LinePrefix(const LineOrder& order, const unsigned char* line, std::int32_t length) {
+  if (order.keyCount == 0) return PackBytes(line, length, 0, 8, order.foldCase);
+  const SortKey& key = order.keys[0];
+  if (key.type != 'S') return 0;
+  std::int32_t start = key.position - 1;
+  if (length < start) return static_cast<std::uint64_t>(length);
+  // The key's columns as far as 7 bytes go, and the line's end inside them as zero:
+  // zero padding stops being the line's end only where the key has ended.
+  std::int32_t width = std::min<std::int32_t>(key.length, 7);
+  std::uint64_t packed = PackBytes(line, length, start, width, order.foldCase);
+  packed <<= 8 * (7 - width);
+  return (std::uint64_t{1} << 56) | packed;
+}
 
 double KeyNumber(const unsigned char* text, std::int32_t n) {
   return ReadKeptNumber(text, n);

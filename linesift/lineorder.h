@@ -40,6 +40,23 @@ int CompareLineBytes(const LineOrder& order, const unsigned char* a, std::int32_
 int CompareLineUnits(const LineOrder& order, const std::uint16_t* a, std::int32_t lengthA,
                      const std::uint16_t* b, std::int32_t lengthB);
 
+// A sort key prefix of a narrow line: eight bytes, compared as one unsigned number,
+// that order lines the way the first key (or the whole line) does, as far as they go.
+// When the prefixes of two lines differ, their order is the prefixes' order (reversed
+// for a descending first key) or the lines are equal under the full comparison; only
+// lines with equal prefixes need the full comparison. This lets a sort decide most
+// comparisons without reading the lines.
+//   whole lines: the first 8 bytes, zero behind the line's end;
+//   a first string key at column s: a line that ends before column s - 1 (and so
+//   sorts before every line that reaches the key, by its length) gives its length;
+//   any other line gives the byte 1 and the first 7 bytes of the key's columns, with
+//   the zero that ends the line when it ends inside them.
+// ASCII letters are folded when the order folds them.
+std::uint64_t LinePrefix(const LineOrder& order, const unsigned char* line, std::int32_t length);
+// 1 when the prefixes order lines ascending, -1 descending, 0 when they tell nothing
+// (a numeric first key).
+int PrefixDirection(const LineOrder& order);
+
 // The number value of a numeric key field of n bytes (units): of its first 256, the
 // characters "0" to "9", "+", "-" and "." are kept in their order and read as atof
 // reads a text; 0 when they form no number.

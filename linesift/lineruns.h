@@ -9,6 +9,12 @@
 
 namespace tw {
 
+// The write buffer of runs and of the merge output. Runs are written in one sweep over
+// the sorted tables: a buffer of a few megabytes is filled and written again while it
+// is warm, where the writer's usual 256,000,000 bytes would touch a fresh memory page
+// for every 4 KB written.
+constexpr std::int32_t kLineWriteBuffer = 8000000;
+
 // Writes lines 0..count-1 of the line tables (already sorted) as run `runNumber`.
 // 0, or -1 when the run could not be written (after the writer's message).
 int WriteLineRun(std::int64_t count, int runNumber);

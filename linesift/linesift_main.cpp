@@ -43,8 +43,14 @@ int Failed() {
   return kStatusFailed;
 }
 
+// Copies a result file to standard output; a failure is reported and fails the run.
 int CopyResultToStdout(const std::string& path) {
-  return tw::CopyToStdout(path, tw::TextSettings().wide) == 0 ? 0 : Failed();
+  int copied = tw::CopyToStdout(path, tw::TextSettings().wide);
+  if (copied == tw::kCopyOpenFailed) tw::ReportError("\"%s\"は存在しません", path.c_str());
+  if (copied == tw::kCopyWriteFailed) {
+    tw::PrintPlainMessage("ハードディスクの容量が不足しています\n");
+  }
+  return copied == 0 ? 0 : Failed();
 }
 
 // One run is the result: it becomes the output file, or goes to standard output.
@@ -101,6 +107,7 @@ int SortText(int argc, char** argv) {
 
 int main(int argc, char** argv) {
   plat::SetBinaryStandardStreams();
+  tw::SetWorkBufferLimit(tw::kLineWriteBuffer);
   tw::RegisterProgramFolder();
   if (argc < 3) {
     tw::PrintUsage("Linesift");

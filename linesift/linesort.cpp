@@ -14,15 +14,29 @@ namespace tw {
 namespace {
 
 // The line order over the tables, built once per sort rather than per comparison.
+// Where the tables keep sort prefixes, two different prefixes decide at once, and only
+// lines with equal prefixes are compared in full.
 struct NarrowLines {
   const LineTables* tables;
   LineOrder order;
+  int direction;  // of the prefixes: 1, -1, or 0 when there are none
   int operator()(std::int32_t a, std::int32_t b) const {
+    if (direction != 0) {
+      std::uint64_t pa = tables->prefixes[a];
+      std::uint64_t pb = tables->prefixes[b];
+      if (pa != pb) return pa < pb ? -direction : direction;
+    }
     return CompareLineBytes(
         order, reinterpret_cast<const unsigned char*>(tables->starts[a]), tables->lengths[a],
         reinterpret_cast<const unsigned char*>(tables->starts[b]), tables->lengths[b]);
   }
 };
+
+NarrowLines MakeNarrowLines() {
+  const LineTables& t = CurrentLineTables();
+  LineOrder order = TextLineOrder();
+  return NarrowLines{&t, order, t.prefixes != nullptr ? PrefixDirection(order) : 0};
+}
 
 struct WideLines {
   const LineTables* tables;
@@ -37,6 +51,15 @@ struct WideLines {
 template <typename Compare>
 void SortTables(std::int64_t n, const Compare& compare) {
   LineTables& t = CurrentLineTables();
+  if (t.prefixes != nullptr) {
+    auto swap = [&t](std::int32_t i, std::int32_t j) {
+      std::swap(t.starts[i], t.starts[j]);
+      std::swap(t.lengths[i], t.lengths[j]);
+      std::swap(t.prefixes[i], t.prefixes[j]);
+    };
+    SortRecords(static_cast<std::int32_t>(n), compare, swap);
+    return;
+  }
   auto swap = [&t](std::int32_t i, std::int32_t j) {
     std::swap(t.starts[i], t.starts[j]);
     std::swap(t.lengths[i], t.lengths[j]);
@@ -47,8 +70,7 @@ void SortTables(std::int64_t n, const Compare& compare) {
 }  // namespace
 
 int CompareLines(std::int64_t a, std::int64_t b) {
-  NarrowLines lines{&CurrentLineTables(), TextLineOrder()};
-  return lines(static_cast<std::int32_t>(a), static_cast<std::int32_t>(b));
+  return MakeNarrowLines()(static_cast<std::int32_t>(a), static_cast<std::int32_t>(b));
 }
 
 int CompareLinesWide(std::int64_t a, std::int64_t b) {
@@ -58,7 +80,7 @@ int CompareLinesWide(std::int64_t a, std::int64_t b) {
 
 void SortLines(std::int64_t n, int (*compare)(std::int64_t a, std::int64_t b)) {
   if (compare == CompareLines) {
-    SortTables(n, NarrowLines{&CurrentLineTables(), TextLineOrder()});
+    SortTables(n, MakeNarrowLines());
   } else if (compare == CompareLinesWide) {
     SortTables(n, WideLines{&CurrentLineTables(), TextLineOrder()});
   } else {

@@ -36,8 +36,12 @@ int CsvRecordFormat::ReadRecord(MergeInput* input) {
   return 1;
 }
 
+int CompareCurrentRecords(const KeyLayout& layout, const MergeInput& a, const MergeInput& b) {
+  return CompareKeyAreas(layout, a.keyArea.data(), b.keyArea.data());
+}
+
 int CsvRecordFormat::Compare(const MergeInput& a, const MergeInput& b) const {
-  return CompareKeyAreas(layout_, a.keyArea.data(), b.keyArea.data());
+  return CompareCurrentRecords(layout_, a, b);
 }
 
 std::unique_ptr<RecordFormat> MakeCsvRecordFormat(const MergeSettings& settings) {

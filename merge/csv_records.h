@@ -17,12 +17,17 @@ namespace tw {
 int ReadCsvRecord(InputReader* reader, RecordView* record);
 int ReadCsvRecordWide(InputReader* reader, RecordView* record);
 
+// Orders the current records of two inputs by their key areas: 1 when a sorts after
+// b, -1 before, 0 equal under all keys.
+int CompareCurrentRecords(const KeyLayout& layout, const MergeInput& a, const MergeInput& b);
+
 // CSV records keyed by the settings' keys and compared through their key areas.
 class CsvRecordFormat : public RecordFormat {
  public:
   explicit CsvRecordFormat(const MergeSettings& settings);
   int ReadRecord(MergeInput* input) override;
   int Compare(const MergeInput& a, const MergeInput& b) const override;
+  const KeyLayout* KeyAreaOrder() const override { return &layout_; }
 
  private:
   CsvKeySet keys_;    // the keys, a copy that outlives no settings change

@@ -12,7 +12,8 @@ namespace {
 
 constexpr std::size_t kMinBuffer = 64 * 1024;          // buffer of each of many inputs
 constexpr std::size_t kMaxBuffer = 1024 * 1024;        // buffer of each of few inputs
-constexpr std::size_t kAllBuffers = 64 * 1024 * 1024;  // about all buffers together
+constexpr std::size_t kAllBuffers = 16 * 1024 * 1024;  // about all buffers together,
+                                                       // so that they stay in the cache
 
 // Makes room behind the unread data and reads more of the file. Returns the number of
 // bytes read (0 at the end of the file), or -1 when the read or the growth failed.

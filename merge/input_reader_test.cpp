@@ -149,7 +149,9 @@ TEST(CsvRecordTest, RecordsLongerThanAnyBufferComeBackWhole) {
 
 TEST(CsvRecordTest, BufferSizeShrinksWithManyInputs) {
   EXPECT_EQ(tw::InputBufferSize(1), 1024u * 1024u);
-  EXPECT_EQ(tw::InputBufferSize(256), 256u * 1024u);
+  EXPECT_EQ(tw::InputBufferSize(16), 1024u * 1024u);
+  EXPECT_EQ(tw::InputBufferSize(64), 256u * 1024u);
+  EXPECT_EQ(tw::InputBufferSize(256), 64u * 1024u);
   EXPECT_EQ(tw::InputBufferSize(100000), 64u * 1024u);
 }
 

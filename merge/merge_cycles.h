@@ -6,18 +6,31 @@
 // several inputs are thus interleaved, one per input and cycle.
 //
 // The smallest record is found with a tournament tree over (record, list position),
-// so a record costs about 2·log2(k) comparisons instead of the k - 1 of a scan over
-// all k inputs. The inputs of a cycle's group are taken out of the tree while the group is
-// gathered and put back after they moved on, which keeps the cycle semantics exact
-// for any input, sorted or not. Comparisons that cannot order two records (a number
-// that is not a number) count as equal; any order among such records is acceptable.
+// so a record costs about log2(k) comparisons instead of the k - 1 of a scan over all
+// k inputs. Each inner node keeps the winner of its two children, so nodes_[1] is the
+// overall winner, and whether that match was a tie (equal records, decided by list
+// order). A change of one place is settled by replaying the matches on its path.
+//
+// When no match on the winner's path was a tie, no other input holds a record equal to
+// the winner's (the input holding an equal record would have met the winner, or an
+// equal record, on that path), so the cycle is the winner alone: it is written, moves
+// on, and its path is replayed once. Otherwise the cycle's inputs are gathered by
+// setting each winner aside until the winner differs, and put back after all of them
+// moved on. Either way the cycle semantics stay exact for any input, sorted or not.
+// Comparisons that cannot order two records (a number that is not a number) count as
+// equal; any order among such records is acceptable.
+//
+// The tree is a template over the source of the records, so that the comparison of
+// the merge's own source is a direct call.
 #pragma once
 
+#include <cstddef>
 #include <vector>
 
 namespace tw {
 
-// The inputs as the cycles see them, by their place 0..count-1 in list order.
+// The inputs as the cycles see them, by their place 0..count-1 in list order. A
+// source for RunMergeCycles has these three operations; this interface names them.
 class CycleSource {
  public:
   virtual ~CycleSource() = default;
@@ -30,31 +43,120 @@ class CycleSource {
   virtual int WriteAndAdvance(int place) = 0;
 };
 
-// Runs cycles until no place holds a record. 0, or -1 after a failed write.
-int RunMergeCycles(int count, CycleSource* source);
-
-// The tournament tree of the cycles.
+// The tournament tree of the cycles. A place that holds no record or is set aside
+// loses every match against a playing place.
+template <typename Source>
 class TournamentTree {
  public:
-  TournamentTree(int count, const CycleSource* source);
+  TournamentTree(int count, const Source* source)
+      : count_(count > 0 ? count : 1),
+        source_(source),
+        nodes_(2 * static_cast<std::size_t>(count_), 0),
+        ties_(count_, 0),
+        playing_(count_, 0) {
+    for (int i = 0; i < count_; ++i) {
+      nodes_[count_ + i] = i;
+      playing_[i] = count > 0 && source_->HasRecord(i);
+    }
+    for (int node = count_ - 1; node >= 1; --node) Play(node);
+  }
+
   // The place that wins: the smallest record, the first in list order among equals;
   // a place without a record (or set aside) when none is left.
   int Winner() const { return nodes_[1]; }
+
+  // Whether the winner won a tie on its path: another input holds an equal record.
+  bool WinnerHasTie() const {
+    for (int node = (Winner() + count_) / 2; node >= 1; node /= 2) {
+      if (ties_[node]) return true;
+    }
+    return false;
+  }
+
   // Whether a place takes part: it holds a record and is not set aside.
-  bool Playing(int place) const;
-  // Takes a place out of the tree, or puts it back, and replays its path.
-  void SetAside(int place);
-  void PutBack(int place);
+  bool Playing(int place) const { return playing_[place] != 0; }
+
+  // Takes a place out of the tree, or puts it back (taking part again when it still
+  // holds a record), and replays its path.
+  void SetAside(int place) {
+    playing_[place] = 0;
+    Replay(place);
+  }
+  void PutBack(int place) {
+    playing_[place] = source_->HasRecord(place);
+    Replay(place);
+  }
 
  private:
-  bool Beats(int a, int b) const;  // a wins the match against b
-  void Play(int node);             // settles the match of an inner node
-  void Replay(int place);          // settles the matches on a place's path
+  // Settles the match of an inner node.
+  void Play(int node) {
+    int left = nodes_[2 * node];
+    int right = nodes_[2 * node + 1];
+    bool leftPlays = playing_[left] != 0;
+    bool rightPlays = playing_[right] != 0;
+    int order = 0;
+    if (leftPlays && rightPlays) {
+      order = source_->Compare(left, right);
+    } else if (leftPlays != rightPlays) {
+      order = leftPlays ? -1 : 1;
+    }
+    // A tie of two records; two places out of play make none.
+    ties_[node] = order == 0 && leftPlays ? 1 : 0;
+    // Equal records (or two places out of play): the earlier place in list order wins.
+    if (order == 0) order = left < right ? -1 : 1;
+    nodes_[node] = order < 0 ? left : right;
+  }
 
-  int count_;                   // number of places (leaves)
-  const CycleSource* source_;   // the records
-  std::vector<int> nodes_;      // nodes_[1..count-1] winners of inner nodes, then leaves
-  std::vector<char> setAside_;  // places taken out during a cycle
+  // Settles the matches on a place's path to the root.
+  void Replay(int place) {
+    for (int node = (place + count_) / 2; node >= 1; node /= 2) Play(node);
+  }
+
+  int count_;                  // number of places (leaves)
+  const Source* source_;       // the records
+  std::vector<int> nodes_;     // nodes_[1..count-1] winners of inner nodes, then leaves
+  std::vector<char> ties_;     // ties_[node]: the match of an inner node was a tie
+  std::vector<char> playing_;  // 1 for a place that holds a record and is not set aside
 };
+
+// A cycle of several inputs: the winner and every input with an equal record, in list
+// order, one record each. -1 after a failed write.
+template <typename Source>
+int RunGroupCycle(TournamentTree<Source>* tree, Source* source, std::vector<int>* group) {
+  int first = tree->Winner();
+  group->clear();
+  group->push_back(first);
+  tree->SetAside(first);
+  for (;;) {
+    int next = tree->Winner();
+    if (!tree->Playing(next) || source->Compare(first, next) != 0) break;
+    group->push_back(next);
+    tree->SetAside(next);
+  }
+  for (int place : *group) {
+    if (source->WriteAndAdvance(place) != 0) return -1;
+  }
+  for (int place : *group) tree->PutBack(place);
+  return 0;
+}
+
+// Runs cycles until no place holds a record. 0, or -1 after a failed write.
+template <typename Source>
+int RunMergeCycles(int count, Source* source) {
+  if (count <= 0) return 0;
+  TournamentTree<Source> tree(count, source);
+  std::vector<int> group;
+  group.reserve(static_cast<std::size_t>(count));
+  for (;;) {
+    int first = tree.Winner();
+    if (!tree.Playing(first)) return 0;
+    if (tree.WinnerHasTie()) {
+      if (RunGroupCycle(&tree, source, &group) != 0) return -1;
+      continue;
+    }
+    if (source->WriteAndAdvance(first) != 0) return -1;
+    tree.PutBack(first);
+  }
+}
 
 }  // namespace tw

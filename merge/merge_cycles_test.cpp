@@ -151,13 +151,17 @@ TEST(MergeCyclesTest, NoInputsAndEmptyInputsWriteNothing) {
 }
 
 TEST(MergeCyclesTest, ComparisonsGrowWithTheLogarithmOfTheInputCount) {
-  // 256 sorted inputs of distinct keys: about 2·log2(256) + 1 = 17 comparisons per
-  // record, where a scan over all inputs would need 255.
+  // 256 sorted inputs of distinct keys: about log2(256) = 8 comparisons per record,
+  // where a scan over all inputs would need 255.
   std::vector<std::vector<int>> inputs(256);
   for (int i = 0; i < 256 * 40; ++i) inputs[i % 256].push_back(i);
   FakeSource source(inputs);
   ASSERT_EQ(tw::RunMergeCycles(256, &source), 0);
-  EXPECT_LT(source.comparisons, 20L * 256 * 40);
+  EXPECT_LT(source.comparisons, 9L * 256 * 40);
+  // All keys equal: every cycle gathers all inputs, still about 2·log2(k) per record.
+  FakeSource ties(std::vector<std::vector<int>>(256, std::vector<int>(40, 7)));
+  ASSERT_EQ(tw::RunMergeCycles(256, &ties), 0);
+  EXPECT_LT(ties.comparisons, 20L * 256 * 40);
 }
 
 }  // namespace

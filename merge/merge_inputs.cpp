@@ -7,6 +7,7 @@
 #include "common/workfile.h"
 #include "merge/list_reader.h"
 #include "merge/merge_cycles.h"
+#include "sortcore/csvkey.h"
 
 namespace tw {
 namespace {
@@ -16,21 +17,30 @@ constexpr const char* kUnreadableInput = "\"%s\"が読み込めません";
 
 // The cycles' view of the inputs: comparison by the format, writing of each record
 // through the work-file writer, then the next record of its input.
-class InputCycleSource : public CycleSource {
+class InputCycleSource final : public CycleSource {
  public:
-  InputCycleSource(const MergeSettings& settings, RecordFormat* format, MergeInputList* inputs)
-      : output_(settings.outputPath), wide_(settings.wide), format_(format), inputs_(inputs) {}
+  InputCycleSource(const MergeSettings& settings, RecordFormat* format,
+                   const MergeInputList& inputs)
+      : output_(settings.outputPath),
+        wide_(settings.wide),
+        format_(format),
+        keyOrder_(format->KeyAreaOrder()) {
+    for (const auto& input : inputs) places_.push_back(input.get());
+  }
 
-  bool HasRecord(int place) const override { return (*inputs_)[place]->hasRecord; }
+  bool HasRecord(int place) const override { return places_[place]->hasRecord; }
 
   int Compare(int a, int b) const override {
-    return format_->Compare(*(*inputs_)[a], *(*inputs_)[b]);
+    if (keyOrder_ != nullptr) {
+      return CompareKeyAreas(*keyOrder_, places_[a]->keyArea.data(), places_[b]->keyArea.data());
+    }
+    return format_->Compare(*places_[a], *places_[b]);
   }
 
   int WriteAndAdvance(int place) override {
     static const unsigned char kNarrowEnd[2] = {0x0D, 0x0A};
     static const unsigned char kWideEnd[4] = {0x0D, 0x00, 0x0A, 0x00};
-    MergeInput* input = (*inputs_)[place].get();
+    MergeInput* input = places_[place];
     std::int64_t unit = wide_ ? 2 : 1;
     std::int64_t bytes = static_cast<std::int64_t>(input->record.length) * unit;
     if (WriteWorkFile(output_, input->record.bytes, bytes) < 0) return -1;
@@ -45,10 +55,11 @@ class InputCycleSource : public CycleSource {
   }
 
  private:
-  const std::string& output_;  // the output path
-  bool wide_;                  // records count 16-bit units
-  RecordFormat* format_;       // reading and ordering of records
-  MergeInputList* inputs_;     // the inputs in list order
+  const std::string& output_;        // the output path
+  bool wide_;                        // records count 16-bit units
+  RecordFormat* format_;             // reading and ordering of records
+  const KeyLayout* keyOrder_;        // key area layout when the format orders by it alone
+  std::vector<MergeInput*> places_;  // the inputs in list order
 };
 
 // Opens the file of every list line, in list order; -1 after reporting a failure.
@@ -116,7 +127,7 @@ int MergeInputs(MergeSettings* settings, RecordFormat* format) {
     if (WriteWorkFile(settings->outputPath, kMark, markBytes) < 0) result = -1;
   }
   if (result == 0) {
-    InputCycleSource source(*settings, format, &inputs);
+    InputCycleSource source(*settings, format, inputs);
     result = RunMergeCycles(static_cast<int>(inputs.size()), &source);
   }
   CloseMergeInputs(&inputs);

@@ -15,6 +15,8 @@
 
 namespace tw {
 
+struct KeyLayout;
+
 // One input of a merge pass, at its place in list order.
 struct MergeInput {
   std::string path;                    // the name from the list, for messages
@@ -35,6 +37,9 @@ class RecordFormat {
   virtual int ReadRecord(MergeInput* input) = 0;
   // Orders the current records: 1 when a sorts after b, -1 before, 0 equal.
   virtual int Compare(const MergeInput& a, const MergeInput& b) const = 0;
+  // When Compare is CompareKeyAreas over MergeInput::keyArea alone, the layout of the
+  // key areas, so that the cycles can compare them without the detour; else null.
+  virtual const KeyLayout* KeyAreaOrder() const { return nullptr; }
 };
 
 // Opens every input named by settings->listPath, in list order, and reads each one's

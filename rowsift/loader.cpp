@@ -2,8 +2,9 @@
 //
 // The input is read into the chunk buffer in reads as large as the free space. Each
 // call finds the next record from the scan position: the first line feed outside
-// double quotes ends it (quotes are found with memchr, so a record without quotes
-// costs one vectorised search). When the data ends inside a record, more is read
+// double quotes ends it (narrow text is scanned 64 bytes at a time by the record-end
+// scanner, which carries on from one record to the next while the buffer's data
+// stays the same). When the data ends inside a record, more is read
 // after it while the buffer has room; when the buffer is full, the rows loaded so
 // far are sorted and written as a run, the unfinished record is moved to the front
 // and the buffer is filled again behind it. A chunk whose record table cannot grow
@@ -25,28 +26,8 @@ namespace {
 
 constexpr std::int64_t kLargestRead = 2000000000;
 
-// The line feed that ends the record starting at `begin`, or `end` when the data
-// ends first.
-std::size_t FindRecordEnd(const unsigned char* base, std::size_t begin, std::size_t end) {
-  const unsigned char* p = base + begin;
-  const unsigned char* e = base + end;
-  auto find = [e](const unsigned char* from, unsigned char c) {
-    return static_cast<const unsigned char*>(
-        std::memchr(from, c, static_cast<std::size_t>(e - from)));
-  };
-  const unsigned char* lf = find(p, '\n');
-  for (;;) {
-    const unsigned char* limit = lf != nullptr ? lf : e;
-    const unsigned char* open =
-        static_cast<const unsigned char*>(std::memchr(p, '"', static_cast<std::size_t>(limit - p)));
-    if (open == nullptr) return lf != nullptr ? static_cast<std::size_t>(lf - base) : end;
-    const unsigned char* close = find(open + 1, '"');
-    if (close == nullptr) return end;
-    p = close + 1;
-    if (lf != nullptr && lf < p) lf = find(p, '\n');
-  }
-}
-
+// The line feed that ends the wide record starting at `begin`, or `end` when the
+// data ends first.
 std::size_t FindRecordEnd(const std::uint16_t* base, std::size_t begin, std::size_t end) {
   bool quoted = false;
   for (std::size_t i = begin; i < end; ++i) {
@@ -63,7 +44,11 @@ std::size_t FindRecordEnd(const std::uint16_t* base, std::size_t begin, std::siz
 }  // namespace
 
 ChunkLoader::ChunkLoader(const SortSettings& settings, const KeyLayout& layout, SortMemory* memory)
-    : settings_(settings), layout_(layout), memory_(memory) {}
+    : settings_(settings),
+      layout_(layout),
+      order_(MakeRowOrder(layout, memory)),
+      scratchKey_(static_cast<std::size_t>(layout.keys->keyAreaSize)),
+      memory_(memory) {}
 
 ChunkLoader::~ChunkLoader() {
   Close();
@@ -117,7 +102,12 @@ std::int64_t ChunkLoader::LoadNext() {
       }
     }
     if (begin < end) {
-      std::size_t lf = FindRecordEnd(base, begin, end);
+      std::size_t lf;
+      if constexpr (sizeof(Unit) == 1) {
+        lf = FindNarrowRecordEnd(begin, end);
+      } else {
+        lf = FindRecordEnd(base, begin, end);
+      }
       if (lf < end) {
         std::size_t stop = lf;
         if (stop > begin && base[stop - 1] == '\r') --stop;  // the CR of a CR LF
@@ -144,6 +134,16 @@ std::int64_t ChunkLoader::LoadNext() {
       return -1;
     }
   }
+}
+
+std::size_t ChunkLoader::FindNarrowRecordEnd(std::size_t begin, std::size_t end) {
+  // The scan goes on where the last record ended while the data stays the same.
+  if (begin != scannerNext_ || end != scanner_.end()) {
+    scanner_.Reset(reinterpret_cast<const unsigned char*>(memory_->chunk), begin, end);
+  }
+  std::size_t lf = scanner_.Next();
+  scannerNext_ = lf + 1;
+  return lf;
 }
 
 bool ChunkLoader::Refill() {
@@ -204,21 +204,41 @@ std::int64_t ChunkLoader::AddRow(std::int64_t offset, std::int64_t length, std::
   }
   const std::int64_t unit = settings_.wide ? 2 : 1;
   SortRow& row = memory_->rows[rowCount_];
-  row.key = KeyAreaOfRow(*memory_, rowCount_);
   row.offset = static_cast<std::uint32_t>(offset * unit);
-  row.length = static_cast<std::uint32_t>(length);
+  KeyRow(&row, static_cast<std::uint32_t>(length));
   ++rowCount_;
   scan_ = (offset + taken) * unit;
   return taken;
 }
 
+void ChunkLoader::KeyRow(SortRow* row, std::uint32_t length) {
+  unsigned char* area = scratchKey_.data();
+  if (memory_->keepsKeyAreas) {
+    const auto number = static_cast<std::uint32_t>(rowCount_);
+    row->tag = number;
+    memory_->lengths[number] = static_cast<std::uint16_t>(length);
+    area = KeyAreaOfRow(*memory_, number);
+  } else {
+    row->tag = length;
+  }
+  const char* record = memory_->chunk + row->offset;
+  if (settings_.wide) {
+    BuildKeyWide(layout_, reinterpret_cast<const std::uint16_t*>(record), length, area);
+  } else {
+    BuildKey(layout_, record, length, area);
+  }
+  row->key = SortKeyOf(order_, area, &unordered_);
+}
+
 bool ChunkLoader::FlushChunk() {
-  SortChunk(layout_, memory_->rows, rowCount_);
+  RowOrder order = order_;
+  if (unordered_) order.compare = RowCompare::kKeyAreas;
+  SortChunk(order, memory_->rows, rowCount_);
   const int run = runCount_++;
-  const SortRow* rows = memory_->rows;
-  const char* chunk = memory_->chunk;
-  auto recordAt = [rows, chunk](std::int32_t i) {
-    return RunRecord{chunk + rows[i].offset, rows[i].length};
+  const SortMemory& memory = *memory_;
+  auto recordAt = [&memory](std::int32_t i) {
+    const SortRow& row = memory.rows[i];
+    return RunRecord{memory.chunk + row.offset, RecordLengthOf(memory, row)};
   };
   const int written = settings_.wide
                           ? WriteRunWide(rowCount_, run, settings_.byteOrderMark, recordAt)

@@ -3,8 +3,11 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "common/platform/files.h"
+#include "rowsift/recordscan.h"
+#include "rowsift/rowsort.h"
 #include "rowsift/settings.h"
 #include "rowsift/sortmemory.h"
 #include "sortcore/csvkey.h"
@@ -23,12 +26,12 @@ class ChunkLoader {
   ChunkLoader(const ChunkLoader&) = delete;
   ChunkLoader& operator=(const ChunkLoader&) = delete;
 
-  // Loads the next record of a narrow input as the chunk's last row; the caller then
-  // fills its key area. Returns the bytes of input the record took (more than 0), 0
-  // when the input has ended and the last chunk was written, or -1 after an error
-  // line (the rows of the current chunk are not written).
+  // Loads the next record of a narrow input as the chunk's last row and keys it
+  // (BuildKey). Returns the bytes of input the record took (more than 0), 0 when the
+  // input has ended and the last chunk was written, or -1 after an error line (the
+  // rows of the current chunk are not written).
   std::int64_t LoadNextRecord();
-  // The same for a UTF-16LE input; the count is in 16-bit units.
+  // The same for a UTF-16LE input (BuildKeyWide); the count is in 16-bit units.
   std::int64_t LoadNextRecordWide();
 
   const SortRow& LastRow() const { return memory_->rows[rowCount_ - 1]; }
@@ -41,13 +44,21 @@ class ChunkLoader {
   template <typename Unit>
   std::int64_t LoadNext();
   bool Open();
+  std::size_t FindNarrowRecordEnd(std::size_t begin, std::size_t end);
   bool Refill();
   bool FlushChunk();
   std::int64_t AddRow(std::int64_t offset, std::int64_t length, std::int64_t taken);
-  void ResetRecordArrays() { rowCount_ = 0; }
+  void KeyRow(SortRow* row, std::uint32_t length);
+  void ResetRecordArrays() {
+    rowCount_ = 0;
+    unordered_ = false;
+  }
 
   const SortSettings& settings_;
   const KeyLayout& layout_;
+  RowOrder order_;                         // how the rows compare
+  std::vector<unsigned char> scratchKey_;  // key area of a row when rows keep none
+  bool unordered_ = false;                 // a first number key of the chunk is NaN
   SortMemory* memory_;
   plat::FileHandle file_ = plat::kNoFile;  // the input while it is open
   bool started_ = false;                   // the first load has run
@@ -60,6 +71,8 @@ class ChunkLoader {
   std::int64_t scan_ = 0;                  // where the next record starts in the chunk buffer
   std::int32_t rowCount_ = 0;              // rows of the current chunk
   int runCount_ = 0;                       // run files written
+  RecordEndScanner scanner_;               // finds record ends in narrow text
+  std::size_t scannerNext_ = 0;            // the record start the scanner expects next
 };
 
 }  // namespace tw

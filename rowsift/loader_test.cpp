@@ -42,55 +42,62 @@ std::vector<std::string> SplitRecords(const std::string& text) {
   return records;
 }
 
-// Sets up a sort of `content` with a chunk of `capacity` bytes and a record table
-// of `rowsPerBlock` rows that may hold at most `tableRows` rows.
+// Gives the work-file writer buffers of at most 1,000,000 bytes: the tests write
+// many small runs, and a sanitizer build pays for every large buffer in full.
+void* SmallBuffersOnly(std::size_t n) {
+  return n > 1000000 ? nullptr : std::malloc(n);
+}
+
+// Sets up a sort of `content` by field 1 (a string key of `keyLength`) with a chunk
+// of `capacity` bytes and a record table of 2^blockShift rows per block that may
+// hold at most `tableRows` rows.
 class LoaderFixture {
  public:
   LoaderFixture(const std::string& content, bool wide, bool mark, std::int64_t capacity,
-                std::int32_t rowsPerBlock, std::int64_t tableRows) {
+                int blockShift, std::int64_t tableRows, int keyLength = 40) {
     input_ = folder_.File("input.csv");
     twtest::WriteFileBytes(input_, content);
     settings_.inputName = input_;
     settings_.wide = wide;
     settings_.byteOrderMark = mark;
-    tw::SortKey key{1, 40, 'A', 'S'};
+    tw::SortKey key{1, keyLength, 'A', 'S'};
     settings_.keys.keys[0] = key;
     settings_.keys.count = 1;
-    settings_.keys.keyAreaSize = wide ? 80 : 40;
+    settings_.keys.keyAreaSize = wide ? 2 * keyLength : keyLength;
     tw::SetWorkFolder(folder_.path());
     tw::SetWorkInputName(input_);
+    tw::SetWorkBufferAllocator(SmallBuffersOnly);
     memory_.chunk = static_cast<char*>(std::malloc(capacity + 2));
     memory_.capacity = capacity;
+    memory_.keepsKeyAreas = tw::NeedsKeyAreas(settings_);
     memory_.keyAreaSize = settings_.keys.keyAreaSize;
-    memory_.recordsPerBlock = rowsPerBlock;
-    memory_.tableLimit = tableRows * static_cast<std::int64_t>(sizeof(tw::SortRow) + 40);
+    memory_.blockShift = blockShift;
+    memory_.recordsPerBlock = 1 << blockShift;
+    const std::int64_t rowBytes =
+        sizeof(tw::SortRow) + (memory_.keepsKeyAreas ? 2 + memory_.keyAreaSize : 0);
+    memory_.tableLimit = tableRows * rowBytes;
     layout_ = tw::KeyLayout{&settings_.keys, wide, false};
   }
-  ~LoaderFixture() { tw::ReleaseSortMemory(&memory_); }
+  ~LoaderFixture() {
+    tw::ReleaseSortMemory(&memory_);
+    tw::SetWorkBufferAllocator(nullptr);
+  }
 
   // Loads every record; the result of the last load (0 or -1).
   std::int64_t LoadAll() {
     tw::ChunkLoader loader(settings_, layout_, &memory_);
     std::int64_t r;
-    for (;;) {
+    do {
       r = settings_.wide ? loader.LoadNextRecordWide() : loader.LoadNextRecord();
-      if (r <= 0) break;
-      const tw::SortRow& row = loader.LastRow();
-      if (settings_.wide) {
-        tw::BuildKeyWide(layout_, reinterpret_cast<const std::uint16_t*>(loader.RecordBytes(row)),
-                         row.length, row.key);
-      } else {
-        tw::BuildKey(layout_, loader.RecordBytes(row), row.length, row.key);
-      }
-    }
+    } while (r > 0);
     runs_ = loader.RunCount();
     return r;
   }
 
   // Whether narrow records are in key order.
   bool InKeyOrder(const std::vector<std::string>& records) const {
-    std::vector<unsigned char> a(40);
-    std::vector<unsigned char> b(40);
+    std::vector<unsigned char> a(settings_.keys.keyAreaSize);
+    std::vector<unsigned char> b(settings_.keys.keyAreaSize);
     for (std::size_t i = 1; i < records.size(); ++i) {
       tw::BuildKey(layout_, records[i - 1].data(), records[i - 1].size(), a.data());
       tw::BuildKey(layout_, records[i].data(), records[i].size(), b.data());
@@ -133,9 +140,10 @@ TEST(ChunkLoaderTest, RandomInputsAndSmallChunks) {
     }
     // Records are at most 66 bytes long, so every one fits the chunk.
     std::int64_t capacity = 70 + static_cast<std::int64_t>(random() % 200);
-    std::int32_t perBlock = 1 + static_cast<std::int32_t>(random() % 5);
-    std::int64_t tableRows = perBlock * (1 + static_cast<std::int64_t>(random() % 4));
-    LoaderFixture fixture(content, false, false, capacity, perBlock, tableRows);
+    int shift = static_cast<int>(random() % 3);
+    std::int64_t tableRows = (1 << shift) * (1 + static_cast<std::int64_t>(random() % 4));
+    int keyLength = random() % 2 ? 40 : 1 + static_cast<int>(random() % 8);
+    LoaderFixture fixture(content, false, false, capacity, shift, tableRows, keyLength);
     ASSERT_EQ(fixture.LoadAll(), 0) << "round " << round;
     std::vector<std::string> expected = SplitRecords(content);
     std::vector<std::string> loaded;
@@ -153,7 +161,7 @@ TEST(ChunkLoaderTest, RandomInputsAndSmallChunks) {
 }
 
 TEST(ChunkLoaderTest, LineEndsAndCarriageReturns) {
-  LoaderFixture fixture("b\r\na\rz\nc\r\r\n\"d\r\n\"\ne\r", false, false, 1000, 10, 100);
+  LoaderFixture fixture("b\r\na\rz\nc\r\r\n\"d\r\n\"\ne\r", false, false, 1000, 3, 100);
   ASSERT_EQ(fixture.LoadAll(), 0);
   ASSERT_EQ(fixture.runs(), 1);
   // A CR before the ending LF goes; every other CR is data, also at the very end.
@@ -161,14 +169,14 @@ TEST(ChunkLoaderTest, LineEndsAndCarriageReturns) {
 }
 
 TEST(ChunkLoaderTest, EmptyLinesAreRecords) {
-  LoaderFixture fixture("\n\nb\n", false, false, 1000, 10, 100);
+  LoaderFixture fixture("\n\nb\n", false, false, 1000, 3, 100, 4);
   ASSERT_EQ(fixture.LoadAll(), 0);
   EXPECT_EQ(fixture.Run(0), "\r\n\r\nb\r\n");
 }
 
 TEST(ChunkLoaderTest, RecordCarriedOverARefill) {
   // A chunk of 10 bytes: "aaaa\n" and "bbbbbbb" do not fit together.
-  LoaderFixture fixture("cccc\naaaa\nbbbbbbb\n", false, false, 10, 4, 100);
+  LoaderFixture fixture("cccc\naaaa\nbbbbbbb\n", false, false, 10, 2, 100);
   ASSERT_EQ(fixture.LoadAll(), 0);
   ASSERT_EQ(fixture.runs(), 2);
   EXPECT_EQ(fixture.Run(0), "aaaa\r\ncccc\r\n");
@@ -176,7 +184,7 @@ TEST(ChunkLoaderTest, RecordCarriedOverARefill) {
 }
 
 TEST(ChunkLoaderTest, ChunkAtTheTableLimitIsWrittenEarly) {
-  LoaderFixture fixture("e\nd\nc\nb\na\n", false, false, 1000, 2, 2);
+  LoaderFixture fixture("e\nd\nc\nb\na\n", false, false, 1000, 1, 2);
   ASSERT_EQ(fixture.LoadAll(), 0);
   ASSERT_EQ(fixture.runs(), 3);
   EXPECT_EQ(fixture.Run(0), "d\r\ne\r\n");
@@ -186,12 +194,12 @@ TEST(ChunkLoaderTest, ChunkAtTheTableLimitIsWrittenEarly) {
 
 TEST(ChunkLoaderTest, LongestRecord) {
   std::string longest(tw::kLongestRecord, 'x');
-  LoaderFixture ok(longest + "\r\n" + longest, false, false, 200000, 4, 100);
+  LoaderFixture ok(longest + "\r\n" + longest, false, false, 200000, 2, 100);
   EXPECT_EQ(ok.LoadAll(), 0);
   EXPECT_EQ(ok.Run(0), longest + "\r\n" + longest + "\r\n");
-  LoaderFixture tooLong("a\n" + longest + "y\r\nb\n", false, false, 200000, 4, 100);
+  LoaderFixture tooLong("a\n" + longest + "y\r\nb\n", false, false, 200000, 2, 100);
   EXPECT_EQ(tooLong.LoadAll(), -1);
-  LoaderFixture tooLongInSmallChunk(std::string(70000, 'x') + "\n", false, false, 1000, 4, 100);
+  LoaderFixture tooLongInSmallChunk(std::string(70000, 'x') + "\n", false, false, 1000, 2, 100);
   EXPECT_EQ(tooLongInSmallChunk.LoadAll(), -1);
 }
 
@@ -202,7 +210,7 @@ std::string Utf16(const std::u16string& text) {
 TEST(ChunkLoaderTest, WideRecordsAndTheByteOrderMark) {
   // The mark goes; a U+FEFF at the start of a later record is data.
   std::string content = Utf16(u"\ufeffb,1\r\n\ufeffa\r\nc\rd\n\"x\ny\"");
-  LoaderFixture fixture(content, true, true, 1000, 4, 100);
+  LoaderFixture fixture(content, true, true, 1000, 2, 100);
   ASSERT_EQ(fixture.LoadAll(), 0);
   EXPECT_EQ(fixture.Run(0), "\xFF\xFE" + Utf16(u"b,1\r\nc\rd\r\n\"x\ny\"\r\n\ufeffa\r\n"));
 }
@@ -211,7 +219,7 @@ TEST(ChunkLoaderTest, WideRecordsOverSmallChunks) {
   std::u16string text;
   for (int i = 30; i > 0; --i)
     text += u"r" + std::u16string(1, static_cast<char16_t>(u'A' + i)) + u"\u3042\r\n";
-  LoaderFixture fixture(Utf16(text), true, false, 22, 3, 9);
+  LoaderFixture fixture(Utf16(text), true, false, 22, 1, 5, 3);
   ASSERT_EQ(fixture.LoadAll(), 0);
   EXPECT_GT(fixture.runs(), 3);
   std::string all;
@@ -220,7 +228,7 @@ TEST(ChunkLoaderTest, WideRecordsOverSmallChunks) {
 }
 
 TEST(ChunkLoaderTest, WideInputOfOddLength) {
-  LoaderFixture fixture(Utf16(u"b\na\n") + "c", true, false, 1000, 4, 100);
+  LoaderFixture fixture(Utf16(u"b\na\n") + "c", true, false, 1000, 2, 100);
   ASSERT_EQ(fixture.LoadAll(), 0);
   EXPECT_EQ(fixture.Run(0), Utf16(u"a\r\nb\r\nc\r\n"));
 }

@@ -28,19 +28,15 @@ namespace {
 constexpr int kFailed = 1;
 constexpr int kRefused = -1;
 
-// Loads and keys every record; false when loading stopped on an error.
-bool LoadAndKey(const SortSettings& settings, const KeyLayout& layout, ChunkLoader* loader) {
+// Loads and keys every record (each full chunk is sorted and written as a run on
+// the way); false when loading stopped on an error.
+bool LoadAll(const SortSettings& settings, ChunkLoader* loader) {
   std::int64_t r;
   if (settings.wide) {
     while ((r = loader->LoadNextRecordWide()) > 0) {
-      const SortRow& row = loader->LastRow();
-      BuildKeyWide(layout, reinterpret_cast<const std::uint16_t*>(loader->RecordBytes(row)),
-                   row.length, row.key);
     }
   } else {
     while ((r = loader->LoadNextRecord()) > 0) {
-      const SortRow& row = loader->LastRow();
-      BuildKey(layout, loader->RecordBytes(row), row.length, row.key);
     }
   }
   return r == 0;
@@ -118,7 +114,7 @@ int SortInput(const SortSettings& settings) {
   int runCount;
   {
     ChunkLoader loader(settings, layout, &memory);
-    sorted = LoadAndKey(settings, layout, &loader);
+    sorted = LoadAll(settings, &loader);
     runCount = loader.RunCount();
   }
   ReleaseSortMemory(&memory);

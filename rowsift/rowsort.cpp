@@ -1,9 +1,8 @@
-// The in-memory sort of a chunk's rows: prefixes of the first key, then the
-// quicksort with the row comparison inlined.
+// The in-memory sort of a chunk's rows: sort keys of the first key, then the
+// quicksort with the row comparison of the chunk's kind inlined.
 #include "rowsift/rowsort.h"
 
 #include <cmath>
-#include <cstring>
 #include <utility>
 
 #include "sortcore/quicksort.h"
@@ -11,69 +10,57 @@
 namespace tw {
 namespace {
 
-// How the first key turns into a prefix.
-struct PrefixRule {
-  char type;          // 'S' or a number type
-  bool wide;          // units instead of bytes
-  bool fold;          // ASCII letters folded (narrow ignore case)
-  bool descending;    // the prefix is inverted
-  std::size_t units;  // bytes (narrow) or units (wide) of the key that enter the prefix
-};
-
-PrefixRule RuleOf(const KeyLayout& layout) {
-  const SortKey& key = layout.keys->keys[0];
-  PrefixRule rule;
-  rule.type = key.type;
-  rule.wide = layout.wide;
-  rule.fold = layout.ignoreCase && !layout.wide;
-  rule.descending = key.order == 'D';
-  const std::size_t fits = layout.wide ? 4 : 8;
-  const std::size_t length = static_cast<std::size_t>(key.length);
-  rule.units = key.type == 'S' ? (length < fits ? length : fits) : 0;
-  return rule;
+bool FitsSortKey(const KeyLayout& layout, const SortKey& key) {
+  return key.length <= (layout.wide ? 4 : 8);
 }
 
-// True when equal prefixes mean equal rows: one key, wholly inside the prefix.
-bool PrefixCoversKeys(const KeyLayout& layout) {
-  if (layout.keys->count != 1) return false;
-  const SortKey& key = layout.keys->keys[0];
-  if (key.type != 'S') return true;
-  return static_cast<std::size_t>(key.length) <= (layout.wide ? 4u : 8u);
-}
-
-std::uint64_t StringPrefix(const PrefixRule& rule, const unsigned char* key) {
+// The first string key's first 8 bytes (4 units) as a big-endian number.
+std::uint64_t StringPrefix(const KeyLayout& layout, const SortKey& key, const unsigned char* area) {
   std::uint64_t prefix = 0;
-  if (rule.wide) {
-    for (std::size_t i = 0; i < 4; ++i) {
+  if (layout.wide) {
+    const int units = key.length < 4 ? key.length : 4;
+    for (int i = 0; i < 4; ++i) {
       std::uint16_t unit = 0;
-      if (i < rule.units) std::memcpy(&unit, key + 2 * i, 2);
+      if (i < units) std::memcpy(&unit, area + 2 * i, 2);
       prefix = (prefix << 16) | unit;
     }
     return prefix;
   }
-  for (std::size_t i = 0; i < 8; ++i) {
-    unsigned char byte = i < rule.units ? key[i] : 0;
-    if (rule.fold && byte >= 'A' && byte <= 'Z') byte = static_cast<unsigned char>(byte + 32);
+  const bool fold = layout.ignoreCase;
+  const int bytes = key.length < 8 ? key.length : 8;
+  for (int i = 0; i < 8; ++i) {
+    unsigned char byte = i < bytes ? area[i] : 0;
+    if (fold && byte >= 'A' && byte <= 'Z') byte = static_cast<unsigned char>(byte + 32);
     prefix = (prefix << 8) | byte;
   }
   return prefix;
 }
 
-// Fills the prefixes; false when a number key holds NaN.
-bool FillPrefixes(const PrefixRule& rule, SortRow* rows, std::int32_t n) {
-  for (std::int32_t i = 0; i < n; ++i) {
-    std::uint64_t prefix;
-    if (rule.type == 'S') {
-      prefix = StringPrefix(rule, rows[i].key);
-    } else {
-      double value;
-      std::memcpy(&value, rows[i].key, sizeof value);
-      if (std::isnan(value)) return false;
-      prefix = OrderedDoubleBits(value);
-    }
-    rows[i].prefix = rule.descending ? ~prefix : prefix;
-  }
-  return true;
+int CompareBits(std::uint64_t a, std::uint64_t b) {
+  return (a > b) - (a < b);
+}
+
+double AsDouble(std::uint64_t bits) {
+  double value;
+  std::memcpy(&value, &bits, sizeof value);
+  return value;
+}
+
+int CompareDoubleBits(std::uint64_t a, std::uint64_t b) {
+  const double x = AsDouble(a);
+  const double y = AsDouble(b);
+  return (x > y) - (x < y);
+}
+
+const unsigned char* AreaOf(const RowOrder& order, const SortRow& row) {
+  return KeyAreaOfRow(*order.memory, row.tag);
+}
+
+template <typename Compare>
+void SortWith(SortRow* rows, std::int32_t n, Compare compare) {
+  SortRecords(
+      n, [&](std::int32_t i, std::int32_t j) { return compare(rows[i], rows[j]); },
+      [&](std::int32_t i, std::int32_t j) { std::swap(rows[i], rows[j]); });
 }
 
 }  // namespace
@@ -86,20 +73,82 @@ std::uint64_t OrderedDoubleBits(double value) {
   return (bits & sign) != 0 ? ~bits : bits | sign;
 }
 
-RowOrder PreparePrefixes(const KeyLayout& layout, SortRow* rows, std::int32_t n) {
-  RowOrder order{&layout, PrefixCoversKeys(layout)};
-  if (!FillPrefixes(RuleOf(layout), rows, n)) {
-    for (std::int32_t i = 0; i < n; ++i) rows[i].prefix = 0;
-    order.prefixDecides = false;
+RowOrder MakeRowOrder(const KeyLayout& layout, const SortMemory* memory) {
+  const SortKey& first = layout.keys->keys[0];
+  RowOrder order{&layout, memory, RowCompare::kThenKeyAreas, first.order == 'D'};
+  if (layout.keys->count == 1) {
+    if (first.type != 'S') {
+      order.compare = RowCompare::kNumber;
+    } else if (FitsSortKey(layout, first)) {
+      order.compare = RowCompare::kSortKey;
+    }
   }
   return order;
 }
 
-void SortChunk(const KeyLayout& layout, SortRow* rows, std::int32_t n) {
-  const RowOrder order = PreparePrefixes(layout, rows, n);
-  SortRecords(
-      n, [&](std::int32_t i, std::int32_t j) { return CompareRows(order, rows[i], rows[j]); },
-      [&](std::int32_t i, std::int32_t j) { std::swap(rows[i], rows[j]); });
+std::uint64_t SortKeyOf(const RowOrder& order, const unsigned char* area, bool* unordered) {
+  const KeyLayout& layout = *order.layout;
+  const SortKey& first = layout.keys->keys[0];
+  std::uint64_t key;
+  if (first.type == 'S') {
+    key = StringPrefix(layout, first, area);
+  } else {
+    double value;
+    std::memcpy(&value, area, sizeof value);
+    if (order.compare == RowCompare::kNumber) {
+      std::memcpy(&key, &value, sizeof key);
+      return key;
+    }
+    if (std::isnan(value)) *unordered = true;
+    key = OrderedDoubleBits(value);
+  }
+  return first.order == 'D' ? ~key : key;
+}
+
+int CompareRecords(const RowOrder& order, const SortRow& a, const SortRow& b) {
+  switch (order.compare) {
+    case RowCompare::kSortKey:
+      return CompareBits(a.key, b.key);
+    case RowCompare::kNumber:
+      return order.descending ? CompareDoubleBits(b.key, a.key) : CompareDoubleBits(a.key, b.key);
+    case RowCompare::kThenKeyAreas:
+      if (a.key != b.key) return CompareBits(a.key, b.key);
+      break;
+    case RowCompare::kKeyAreas:
+      break;
+  }
+  return CompareKeyAreas(*order.layout, AreaOf(order, a), AreaOf(order, b));
+}
+
+void SortChunk(const RowOrder& order, SortRow* rows, std::int32_t n) {
+  switch (order.compare) {
+    case RowCompare::kSortKey:
+      SortWith(rows, n,
+               [](const SortRow& a, const SortRow& b) { return CompareBits(a.key, b.key); });
+      return;
+    case RowCompare::kNumber:
+      if (order.descending) {
+        SortWith(rows, n, [](const SortRow& a, const SortRow& b) {
+          return CompareDoubleBits(b.key, a.key);
+        });
+      } else {
+        SortWith(rows, n, [](const SortRow& a, const SortRow& b) {
+          return CompareDoubleBits(a.key, b.key);
+        });
+      }
+      return;
+    case RowCompare::kThenKeyAreas:
+      SortWith(rows, n, [&order](const SortRow& a, const SortRow& b) {
+        if (a.key != b.key) return CompareBits(a.key, b.key);
+        return CompareKeyAreas(*order.layout, AreaOf(order, a), AreaOf(order, b));
+      });
+      return;
+    case RowCompare::kKeyAreas:
+      SortWith(rows, n, [&order](const SortRow& a, const SortRow& b) {
+        return CompareKeyAreas(*order.layout, AreaOf(order, a), AreaOf(order, b));
+      });
+      return;
+  }
 }
 
 }  // namespace tw

@@ -75,69 +75,109 @@ struct SortCase {
   std::vector<tw::SortKey> keys;
   bool wide;
   bool ignoreCase;
+  tw::RowCompare compare;  // the kind of comparison the keys give
 };
 
-TEST(SortChunkTest, PrefixesOrderRowsLikeTheKeyAreas) {
-  const SortCase cases[] = {
-      {"short string", {{1, 3, 'A', 'S'}}, false, false},
-      {"eight bytes", {{1, 8, 'A', 'S'}}, false, false},
-      {"long string", {{1, 12, 'A', 'S'}}, false, false},
-      {"descending", {{1, 10, 'D', 'S'}}, false, false},
-      {"ignore case", {{1, 9, 'A', 'S'}}, false, true},
-      {"ignore case, short", {{1, 2, 'D', 'S'}}, false, true},
-      {"number", {{1, 1, 'A', 'I'}}, false, false},
-      {"number descending", {{1, 1, 'D', 'Z'}}, false, false},
-      {"mixed", {{1, 2, 'A', 'I'}, {2, 3, 'D', 'S'}, {3, 1, 'A', 'Z'}}, false, false},
-      {"wide short", {{1, 3, 'A', 'S'}}, true, false},
-      {"wide long", {{1, 6, 'D', 'S'}}, true, true},
-      {"wide mixed", {{1, 5, 'A', 'S'}, {2, 1, 'D', 'I'}}, true, false},
-  };
-  std::mt19937 random(99);
-  for (const SortCase& c : cases) {
-    CsvKeySet keys;
-    for (const tw::SortKey& k : c.keys) {
-      keys.keys[keys.count++] = k;
-      keys.keyAreaSize += k.type == 'S' ? k.length * (c.wide ? 2 : 1) : 8;
+// A table whose key areas are the test's own buffer, one block of them.
+tw::SortMemory MemoryOver(std::vector<unsigned char>* areas, const CsvKeySet& keys) {
+  tw::SortMemory memory;
+  memory.keepsKeyAreas = true;
+  memory.keyAreaSize = keys.keyAreaSize;
+  memory.blockShift = 30;
+  memory.recordsPerBlock = 1 << 30;
+  memory.keyBlocks.push_back(areas->data());
+  return memory;
+}
+
+// Sorts rows keyed from random key areas and checks them against CompareKeyAreas.
+void CheckSort(const SortCase& c, std::mt19937* random) {
+  CsvKeySet keys;
+  for (const tw::SortKey& k : c.keys) {
+    keys.keys[keys.count++] = k;
+    keys.keyAreaSize += k.type == 'S' ? k.length * (c.wide ? 2 : 1) : 8;
+  }
+  KeyLayout layout{&keys, c.wide, c.ignoreCase};
+  for (int round = 0; round < 20; ++round) {
+    std::size_t n = 1 + (*random)() % 3000;
+    std::vector<unsigned char> areas;
+    FillRandomKeys(keys, c.wide, random, &areas, n);
+    tw::SortMemory memory = MemoryOver(&areas, keys);
+    tw::RowOrder order = tw::MakeRowOrder(layout, &memory);
+    ASSERT_EQ(order.compare, c.compare) << c.name;
+    std::vector<SortRow> rows(n);
+    bool unordered = false;
+    for (std::size_t i = 0; i < n; ++i) {
+      rows[i].tag = static_cast<std::uint32_t>(i);
+      rows[i].offset = static_cast<std::uint32_t>(i);
+      rows[i].key = tw::SortKeyOf(order, areas.data() + i * keys.keyAreaSize, &unordered);
     }
-    KeyLayout layout{&keys, c.wide, c.ignoreCase};
-    for (int round = 0; round < 20; ++round) {
-      std::size_t n = 1 + random() % 3000;
-      std::vector<unsigned char> areas;
-      FillRandomKeys(keys, c.wide, &random, &areas, n);
-      std::vector<SortRow> rows(n);
-      for (std::size_t i = 0; i < n; ++i) {
-        rows[i] = SortRow{0, areas.data() + i * keys.keyAreaSize, static_cast<std::uint32_t>(i), 0};
-      }
-      tw::SortChunk(layout, rows.data(), static_cast<std::int32_t>(n));
-      std::set<std::uint32_t> seen;
-      for (std::size_t i = 0; i < n; ++i) seen.insert(rows[i].offset);
-      ASSERT_EQ(seen.size(), n) << c.name;
-      for (std::size_t i = 1; i < n; ++i) {
-        ASSERT_LE(tw::CompareKeyAreas(layout, rows[i - 1].key, rows[i].key), 0)
-            << c.name << " rows " << i - 1 << " and " << i;
-      }
+    if (unordered) order.compare = tw::RowCompare::kKeyAreas;
+    tw::SortChunk(order, rows.data(), static_cast<std::int32_t>(n));
+    std::set<std::uint32_t> seen;
+    for (std::size_t i = 0; i < n; ++i) seen.insert(rows[i].offset);
+    ASSERT_EQ(seen.size(), n) << c.name;
+    for (std::size_t i = 1; i < n; ++i) {
+      const unsigned char* a = areas.data() + rows[i - 1].tag * keys.keyAreaSize;
+      const unsigned char* b = areas.data() + rows[i].tag * keys.keyAreaSize;
+      ASSERT_LE(tw::CompareKeyAreas(layout, a, b), 0)
+          << c.name << " rows " << i - 1 << " and " << i;
+      ASSERT_LE(tw::CompareRecords(order, rows[i - 1], rows[i]), 0) << c.name;
     }
   }
 }
 
-TEST(SortChunkTest, NanInTheFirstKeyFallsBackToTheKeyAreas) {
+TEST(SortChunkTest, SortKeysOrderRowsLikeTheKeyAreas) {
+  using tw::RowCompare;
+  const SortCase cases[] = {
+      {"short string", {{1, 3, 'A', 'S'}}, false, false, RowCompare::kSortKey},
+      {"eight bytes", {{1, 8, 'A', 'S'}}, false, false, RowCompare::kSortKey},
+      {"long string", {{1, 12, 'A', 'S'}}, false, false, RowCompare::kThenKeyAreas},
+      {"descending", {{1, 10, 'D', 'S'}}, false, false, RowCompare::kThenKeyAreas},
+      {"descending short", {{1, 5, 'D', 'S'}}, false, false, RowCompare::kSortKey},
+      {"ignore case", {{1, 9, 'A', 'S'}}, false, true, RowCompare::kThenKeyAreas},
+      {"ignore case, short", {{1, 2, 'D', 'S'}}, false, true, RowCompare::kSortKey},
+      {"number", {{1, 1, 'A', 'I'}}, false, false, RowCompare::kNumber},
+      {"number descending", {{1, 1, 'D', 'Z'}}, false, false, RowCompare::kNumber},
+      {"number then string",
+       {{1, 1, 'D', 'I'}, {2, 2, 'A', 'S'}},
+       false,
+       false,
+       RowCompare::kThenKeyAreas},
+      {"mixed",
+       {{1, 2, 'A', 'I'}, {2, 3, 'D', 'S'}, {3, 1, 'A', 'Z'}},
+       false,
+       false,
+       RowCompare::kThenKeyAreas},
+      {"wide short", {{1, 3, 'A', 'S'}}, true, false, RowCompare::kSortKey},
+      {"wide long", {{1, 6, 'D', 'S'}}, true, true, RowCompare::kThenKeyAreas},
+      {"wide mixed", {{1, 5, 'A', 'S'}, {2, 1, 'D', 'I'}}, true, false, RowCompare::kThenKeyAreas},
+  };
+  std::mt19937 random(99);
+  for (const SortCase& c : cases) CheckSort(c, &random);
+}
+
+TEST(SortChunkTest, NanInAFirstNumberKeyLeavesTheSortKeys) {
   CsvKeySet keys = MakeKeys({{1, 1, 'A', 'I'}, {2, 1, 'A', 'S'}}, false);
   KeyLayout layout{&keys};
   const double values[] = {3.0, NAN, 1.0};
   const char letters[] = {'c', 'a', 'b'};
   std::vector<unsigned char> areas(3 * 9);
+  tw::SortMemory memory = MemoryOver(&areas, keys);
+  tw::RowOrder order = tw::MakeRowOrder(layout, &memory);
   std::vector<SortRow> rows(3);
+  bool unordered = false;
   for (int i = 0; i < 3; ++i) {
     std::memcpy(&areas[i * 9], &values[i], 8);
     areas[i * 9 + 8] = static_cast<unsigned char>(letters[i]);
-    rows[i] = SortRow{0, &areas[i * 9], static_cast<std::uint32_t>(i), 0};
+    rows[i] =
+        SortRow{tw::SortKeyOf(order, &areas[i * 9], &unordered), 0, static_cast<std::uint32_t>(i)};
   }
-  tw::RowOrder order = tw::PreparePrefixes(layout, rows.data(), 3);
-  EXPECT_FALSE(order.prefixDecides);
+  EXPECT_TRUE(unordered);
+  order.compare = tw::RowCompare::kKeyAreas;
   // NaN equals every number, so the letter decides against it; 1 < 3 still holds.
-  EXPECT_EQ(tw::CompareRows(order, rows[1], rows[0]), -1);
-  EXPECT_EQ(tw::CompareRows(order, rows[2], rows[0]), -1);
-  EXPECT_EQ(tw::CompareRows(order, rows[1], rows[2]), -1);
+  EXPECT_EQ(tw::CompareRecords(order, rows[1], rows[0]), -1);
+  EXPECT_EQ(tw::CompareRecords(order, rows[2], rows[0]), -1);
+  EXPECT_EQ(tw::CompareRecords(order, rows[1], rows[2]), -1);
 }
 
 TEST(OrderedDoubleBitsTest, KeepsTheOrderOfDoubles) {

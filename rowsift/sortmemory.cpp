@@ -30,22 +30,37 @@ constexpr std::int64_t kSmallestChunk = 1000000;  // unless the whole input is s
 constexpr std::int64_t kFewestRowsPerBlock = 1024;
 constexpr std::int64_t kMegabyte = 1000000;
 
-// Half of the largest block the system gives, probed in steps of 1% of the
-// available physical memory.
-std::int64_t AutomaticBudget() {
-  std::uint64_t available = plat::AvailablePhysicalMemory();
-  std::int64_t probe = kFallbackProbe;
-  if (available != 0) {
-    for (int p = 100; p >= 1; --p) {
-      probe = static_cast<std::int64_t>(available / 100) * p;
-      void* block = std::malloc(static_cast<std::size_t>(probe));
-      if (block != nullptr) {
-        std::free(block);
-        break;
-      }
-    }
-  }
+bool CanAllocate(std::int64_t n) {
+  void* block = std::malloc(static_cast<std::size_t>(n));
+  std::free(block);
+  return block != nullptr;
+}
+
+// The budget of a probe: half of it.
+std::int64_t HalfOf(std::int64_t probe) {
   return (probe / 100) * 50;
+}
+
+// Half of the largest block the system gives, probed in steps of 1% of the
+// available physical memory, from 100% down. Larger blocks are never given where a
+// smaller one is refused, so when the input needs less than the largest block the
+// smallest step that holds it is tried first: when it is given, the largest block
+// holds the input as well, and the input is the budget either way.
+std::int64_t AutomaticBudget(std::int64_t size, std::int64_t lineLength, std::int64_t keyWidth) {
+  const std::uint64_t available = plat::AvailablePhysicalMemory();
+  if (available == 0) return HalfOf(kFallbackProbe);
+  const std::int64_t step = static_cast<std::int64_t>(available / 100);
+  int top = 100;
+  for (int p = 1; p <= 100; ++p) {
+    if (!FitsMemory(size, lineLength, keyWidth, HalfOf(step * p))) continue;
+    if (CanAllocate(step * p)) return HalfOf(step * p);
+    top = p - 1;
+    break;
+  }
+  for (int p = top; p >= 1; --p) {
+    if (CanAllocate(step * p)) return HalfOf(step * p);
+  }
+  return HalfOf(step);
 }
 
 // The share of the input, in steps of 1%, whose chunk and table fit the budget.
@@ -59,7 +74,9 @@ std::int64_t LargestFittingPart(std::int64_t size, std::int64_t lineLength, std:
 }
 
 std::int64_t RowBytes(const SortMemory& m) {
-  return static_cast<std::int64_t>(sizeof(SortRow)) + m.keyAreaSize;
+  std::int64_t bytes = sizeof(SortRow);
+  if (m.keepsKeyAreas) bytes += sizeof(std::uint16_t) + m.keyAreaSize;
+  return bytes;
 }
 
 // The most rows one chunk can need (every record takes at least one byte) and the
@@ -70,12 +87,26 @@ std::int64_t MostRows(const SortMemory& m) {
 }
 
 void SizeTable(const SortSettings& s, std::int64_t budget, SortMemory* m) {
+  m->keepsKeyAreas = NeedsKeyAreas(s);
   m->keyAreaSize = s.keys.keyAreaSize;
   m->tableLimit = std::max(2 * m->capacity, budget - m->capacity);
   std::int64_t perBlock = std::max<std::int64_t>(m->capacity / s.firstLineLength, 1);
   std::int64_t blockLimit = std::max(kFewestRowsPerBlock, m->tableLimit / 4 / RowBytes(*m));
   perBlock = std::min({perBlock, blockLimit, std::max<std::int64_t>(MostRows(*m), 1)});
-  m->recordsPerBlock = static_cast<std::int32_t>(perBlock);
+  // A power of two, so that a load number splits into block and place by bits.
+  m->blockShift = 0;
+  while ((std::int64_t{2} << m->blockShift) <= perBlock) ++m->blockShift;
+  m->recordsPerBlock = std::int32_t{1} << m->blockShift;
+}
+
+// Grows an array to `count` elements; false (the array unchanged) when the memory
+// cannot be had.
+template <typename T>
+bool GrowArray(T** array, std::int64_t count) {
+  void* grown = std::realloc(*array, static_cast<std::size_t>(count) * sizeof(T));
+  if (grown == nullptr) return false;
+  *array = static_cast<T*>(grown);
+  return true;
 }
 
 }  // namespace
@@ -102,7 +133,8 @@ int PlanSortMemory(const SortSettings& s, SortMemory* m) {
   const std::int64_t lineLength = s.firstLineLength > 0 ? s.firstLineLength : 80;
   const std::int64_t keySize = s.keys.keyAreaSize;
   const std::int64_t keyWidth = s.wide ? 2 * keySize : keySize;
-  std::int64_t limit = s.memoryBudget > 0 ? s.memoryBudget : AutomaticBudget();
+  std::int64_t limit =
+      s.memoryBudget > 0 ? s.memoryBudget : AutomaticBudget(size, lineLength, keyWidth);
   std::int64_t budget = limit;
   if (FitsMemory(size, lineLength, keyWidth, limit)) {
     budget = size;
@@ -139,34 +171,36 @@ int PlanSortMemory(const SortSettings& s, SortMemory* m) {
   return -1;
 }
 
+bool NeedsKeyAreas(const SortSettings& s) {
+  if (s.keys.count != 1) return true;
+  const SortKey& key = s.keys.keys[0];
+  return key.type == 'S' && key.length > (s.wide ? 4 : 8);
+}
+
 std::int32_t GrowRecordArrays(SortMemory* m) {
   const std::int64_t rows = static_cast<std::int64_t>(m->recordsPerBlock) * (m->blockCount + 1);
   if (m->blockCount > 0 && rows > MostRows(*m)) return 0;
-  void* grown = std::realloc(m->rows, static_cast<std::size_t>(rows) * sizeof(SortRow));
-  if (grown == nullptr) return 0;
-  m->rows = static_cast<SortRow*>(grown);
-  const std::size_t keyBytes =
-      static_cast<std::size_t>(m->recordsPerBlock) * static_cast<std::size_t>(m->keyAreaSize);
-  auto* keys = static_cast<unsigned char*>(std::malloc(keyBytes));
-  if (keys == nullptr) return 0;
-  m->keyBlocks.push_back(keys);
+  if (!GrowArray(&m->rows, rows)) return 0;
+  if (m->keepsKeyAreas) {
+    if (!GrowArray(&m->lengths, rows)) return 0;
+    const std::size_t keyBytes =
+        static_cast<std::size_t>(m->recordsPerBlock) * static_cast<std::size_t>(m->keyAreaSize);
+    auto* keys = static_cast<unsigned char*>(std::malloc(keyBytes));
+    if (keys == nullptr) return 0;
+    m->keyBlocks.push_back(keys);
+  }
   return ++m->blockCount;
-}
-
-unsigned char* KeyAreaOfRow(const SortMemory& m, std::int32_t i) {
-  const std::int32_t block = i / m.recordsPerBlock;
-  const std::int32_t within = i - block * m.recordsPerBlock;
-  return m.keyBlocks[static_cast<std::size_t>(block)] +
-         static_cast<std::size_t>(within) * static_cast<std::size_t>(m.keyAreaSize);
 }
 
 void ReleaseSortMemory(SortMemory* m) {
   std::free(m->chunk);
   std::free(m->rows);
+  std::free(m->lengths);
   for (unsigned char* keys : m->keyBlocks) std::free(keys);
   m->keyBlocks.clear();
   m->chunk = nullptr;
   m->rows = nullptr;
+  m->lengths = nullptr;
   m->capacity = 0;
   m->blockCount = 0;
 }

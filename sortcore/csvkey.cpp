@@ -5,6 +5,9 @@
 // quote toggles; a delimiter outside quotes ends a field. Nothing here stops at a
 // zero unit: a NUL inside a record is data.
 //
+// Narrow records are walked 16 bytes at a time with SSE2 compares where the
+// processor has them, so that only the quotes and delimiters cost a step.
+//
 // Numbers are converted as atof does in the "C" locale. Plain decimal texts whose
 // digits fit 53 bits and whose power of ten is at most 22 are converted exactly
 // (one correctly rounded multiplication or division of two exact doubles, Clinger's
@@ -18,35 +21,102 @@
 #include <utility>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace tw {
 namespace {
 
-// The walk over a record is the same for bytes and 16-bit units.
+// The walk over a record's fields: a double quote toggles the quote state, a
+// delimiter outside quotes ends a field. The same for bytes and 16-bit units.
+struct FieldWalk {
+  int wanted;             // the field number looked for
+  int count = 0;          // delimiters outside quotes seen so far
+  bool quoted = false;    // inside double quotes
+  std::size_t start = 0;  // where the current field starts
+
+  // Takes the quote or delimiter at position i; true when the wanted field ends there.
+  bool Mark(std::size_t i, bool isQuote) {
+    if (isQuote) {
+      quoted = !quoted;
+      return false;
+    }
+    if (quoted) return false;
+    if (++count == wanted) return true;
+    start = i + 1;
+    return false;
+  }
+};
+
+// The walk up to the end of the wanted field, from position i, one unit at a time;
+// the length when the field does not end before it.
+template <typename Unit>
+std::size_t WalkUnits(FieldWalk* walk, const Unit* record, std::size_t i, std::size_t length,
+                      Unit delimiter) {
+  for (; i < length; ++i) {
+    Unit c = record[i];
+    bool isQuote = c == static_cast<Unit>('"');
+    if ((isQuote || c == delimiter) && walk->Mark(i, isQuote)) return i;
+  }
+  return length;
+}
+
+// Narrow records are walked 16 bytes at a time where SSE2 is at hand: the quotes
+// and delimiters of each block are found by two compares, and only they are looked at.
+std::size_t WalkBytes(FieldWalk* walk, const unsigned char* record, std::size_t length,
+                      unsigned char delimiter) {
+  std::size_t i = 0;
+#if defined(__SSE2__)
+  const __m128i quote = _mm_set1_epi8('"');
+  const __m128i delimiters = _mm_set1_epi8(static_cast<char>(delimiter));
+  for (; i + 16 <= length; i += 16) {
+    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(record + i));
+    const unsigned quotes = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, quote)));
+    unsigned marks =
+        quotes | static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, delimiters)));
+    while (marks != 0) {
+      const unsigned bit = static_cast<unsigned>(__builtin_ctz(marks));
+      marks &= marks - 1;
+      if (walk->Mark(i + bit, ((quotes >> bit) & 1) != 0)) return i + bit;
+    }
+  }
+#endif
+  return WalkUnits<unsigned char>(walk, record, i, length, delimiter);
+}
+
+std::size_t WalkFields(FieldWalk* walk, const unsigned char* record, std::size_t length,
+                       unsigned char delimiter) {
+  return WalkBytes(walk, record, length, delimiter);
+}
+
+std::size_t WalkFields(FieldWalk* walk, const std::uint16_t* record, std::size_t length,
+                       std::uint16_t delimiter) {
+  return WalkUnits<std::uint16_t>(walk, record, 0, length, delimiter);
+}
+
 template <typename Unit>
 bool FindFieldBounds(int fieldNumber, const Unit* record, std::size_t length, Unit delimiter,
                      std::size_t* begin, std::size_t* end) {
   if (fieldNumber < 1) return false;
-  int count = 0;  // delimiters outside quotes seen so far
-  bool quoted = false;
-  std::size_t start = 0;
-  for (std::size_t i = 0; i < length; ++i) {
-    Unit c = record[i];
-    if (c == static_cast<Unit>('"')) {
-      quoted = !quoted;
-    } else if (c == delimiter && !quoted) {
-      ++count;
-      if (count == fieldNumber) {
-        *begin = start;
-        *end = i;
-        return true;
-      }
-      start = i + 1;
-    }
-  }
-  if (fieldNumber != count + 1) return false;
-  *begin = start;
-  *end = length;
+  FieldWalk walk{fieldNumber};
+  const std::size_t stop = WalkFields(&walk, record, length, delimiter);
+  // Without a delimiter after it, the last field ends with the record.
+  if (stop == length && walk.count + 1 != fieldNumber) return false;
+  *begin = walk.start;
+  *end = stop;
   return true;
+}
+
+bool HasQuote(const unsigned char* units, std::size_t n) {
+  return std::memchr(units, '"', n) != nullptr;
+}
+
+bool HasQuote(const std::uint16_t* units, std::size_t n) {
+  for (std::size_t i = 0; i < n; ++i) {
+    if (units[i] == '"') return true;
+  }
+  return false;
 }
 
 // Cuts the field as the value rule says and copies it with doubled quotes made single.
@@ -64,6 +134,12 @@ std::size_t CopyFieldValue(const Unit* record, std::size_t begin, std::size_t en
     end = end > begin ? end - 1 : begin;
   }
   const std::size_t room = kFieldBufferUnits - 1;
+  if (!HasQuote(record + begin, end - begin)) {
+    const std::size_t n = end - begin < room ? end - begin : room;
+    std::memcpy(out, record + begin, n * sizeof(Unit));
+    out[n] = 0;
+    return n;
+  }
   std::size_t n = 0;
   std::size_t i = begin;
   while (i < end && n < room) {

@@ -97,6 +97,53 @@ TEST(ExtractFieldTest, LongValuesAreCutToTheFieldBuffer) {
   EXPECT_EQ(value.size(), static_cast<std::size_t>(tw::kFieldBufferUnits - 1));
 }
 
+// The field rules written out plainly, to check the extraction on long records.
+std::string ReferenceField(const std::string& record, int n, char delimiter, bool* found) {
+  std::vector<std::string> fields(1);
+  bool quoted = false;
+  for (char c : record) {
+    if (c == '"') {
+      quoted = !quoted;
+    } else if (c == delimiter && !quoted) {
+      fields.emplace_back();
+      continue;
+    }
+    fields.back() += c;
+  }
+  *found = n >= 1 && n <= static_cast<int>(fields.size());
+  if (!*found) return "";
+  std::string f = fields[n - 1];
+  while (!f.empty() && (f.back() == '\r' || f.back() == '\n')) f.pop_back();
+  while (!f.empty() && f.front() == ' ') f.erase(0, 1);
+  while (!f.empty() && f.back() == ' ') f.pop_back();
+  if (!f.empty() && f.front() == '"' && f.back() == '"') {
+    f = f.size() == 1 ? std::string() : f.substr(1, f.size() - 2);
+  }
+  std::string value;
+  for (std::size_t i = 0; i < f.size(); ++i) {
+    value += f[i];
+    if (f[i] == '"' && i + 1 < f.size() && f[i + 1] == '"') ++i;
+  }
+  return value;
+}
+
+TEST(ExtractFieldTest, LongRandomRecordsFollowTheRules) {
+  std::mt19937 random(42);
+  const char alphabet[] = {'a', 'b', ',', ',', '"', ' ', '\t', '\0', '\x82', '\r', '\n', '|'};
+  const char delimiters[] = {',', '\t', '|', '"'};
+  for (int round = 0; round < 20000; ++round) {
+    std::string record;
+    int length = static_cast<int>(random() % 120);
+    for (int i = 0; i < length; ++i) record += alphabet[random() % sizeof alphabet];
+    char delimiter = delimiters[random() % 4];
+    int n = 1 + static_cast<int>(random() % 10);
+    bool found = false;
+    std::string expected = ReferenceField(record, n, delimiter, &found);
+    ASSERT_EQ(Field(record, n, delimiter), found ? expected : "<missing>")
+        << "round " << round << " field " << n;
+  }
+}
+
 TEST(ExtractFieldTest, WideTextDropsSingleQuotes) {
   EXPECT_EQ(WideField(u"ab\"c", 1), u"abc");
   EXPECT_EQ(WideField(u"ab\"c,d", 1), u"abc,d");  // the quote opened a quoted part

@@ -37,15 +37,29 @@ class RunFileWriter {
   bool failed_ = false;  // an open or a write failed
 };
 
+// Sorted records lie scattered over the chunk: the records a few rows ahead are
+// asked into the cache while the current one is written.
+constexpr std::int32_t kPrefetchRows = 16;
+
+template <typename RecordAt>
+void WriteRecords(RunFileWriter* writer, std::int32_t n, RecordAt& recordAt) {
+  for (std::int32_t i = 0; i < n; ++i) {
+    if (i + kPrefetchRows < n) {
+      const char* ahead = static_cast<const char*>(recordAt(i + kPrefetchRows).start);
+      __builtin_prefetch(ahead);
+      __builtin_prefetch(ahead + 64);
+    }
+    RunRecord r = recordAt(i);
+    if (!writer->Write(r.start, r.length)) return;
+  }
+}
+
 // Writes n records, in the order recordAt(0), ..., recordAt(n-1) gives them, as run
 // file `runNumber`. Returns 0, or -1 when the run could not be written whole.
 template <typename RecordAt>
 int WriteRun(std::int32_t n, int runNumber, RecordAt&& recordAt) {
   RunFileWriter writer(runNumber, false);
-  for (std::int32_t i = 0; i < n; ++i) {
-    RunRecord r = recordAt(i);
-    if (!writer.Write(r.start, r.length)) break;
-  }
+  WriteRecords(&writer, n, recordAt);
   return writer.Finish();
 }
 
@@ -53,12 +67,7 @@ int WriteRun(std::int32_t n, int runNumber, RecordAt&& recordAt) {
 template <typename RecordAt>
 int WriteRunWide(std::int32_t n, int runNumber, bool byteOrderMark, RecordAt&& recordAt) {
   RunFileWriter writer(runNumber, true);
-  if (writer.Begin(byteOrderMark)) {
-    for (std::int32_t i = 0; i < n; ++i) {
-      RunRecord r = recordAt(i);
-      if (!writer.Write(r.start, r.length)) break;
-    }
-  }
+  if (writer.Begin(byteOrderMark)) WriteRecords(&writer, n, recordAt);
   return writer.Finish();
 }
 

@@ -185,7 +185,10 @@ TEST(Linesift, ManyWideRunsKeepOneByteOrderMark) {
 TEST(Linesift, TooFewArgumentsPrintTheUsageWithoutStamps) {
   twtest::RunResult r = RunLinesift({"only-one.txt"});
   EXPECT_EQ(r.status, -1);
-  EXPECT_EQ(r.err.find(twtest::Console("□開始")), std::string::npos);
+  EXPECT_FALSE(HasLine(r.err, twtest::Console("□開始 T")));
+  EXPECT_FALSE(HasLine(r.err, twtest::Console("□終了 T")));
+  // The usage text is Linesift's section of the manual.
+  EXPECT_NE(r.err.find(twtest::Console("【キー指定】")), std::string::npos);
 }
 
 TEST(Linesift, ALineTooLongFailsWithoutOutput) {

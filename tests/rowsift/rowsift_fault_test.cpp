@@ -121,6 +121,9 @@ TEST_F(FaultTest, ManyRunsThroughTheMerge) {
   std::string expected = SortedRecords(input);
   InjectAllKinds({"key(1)attr(A;I)", "/M", "1"}, "out.csv", input, expected,
                  {"write", "open", "close"});
+  // Wine starts processes slowly: the output to standard output is left to the
+  // native run there.
+  if (SlowProcesses()) return;
   InjectAllKinds({"key(1)attr(A;I)", "/M", "1"}, "stdout", input, expected,
                  {"write", "open", "close"});
 }

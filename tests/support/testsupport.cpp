@@ -104,6 +104,11 @@ bool IsTimeStampAt(const std::string& text, std::size_t at) {
 
 }  // namespace
 
+bool HeavyTestsEnabled() {
+  std::string value;
+  return plat::GetEnvironmentValue("TW_HEAVY_TESTS", &value) && value == "1";
+}
+
 std::string BinDir() {
   const std::string& own = plat::OwnProgramPath();
   std::string::size_type end = own.find_last_of("/\\");

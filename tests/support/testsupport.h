@@ -16,6 +16,11 @@ std::string ProgramPath(const std::string& name);
 std::string ProgramFileName(const std::string& name);
 char Sep();  // the path separator
 
+// Whether the long-running cases (inputs of hundreds of megabytes, tens of thousands
+// of processes) are to run: only in the native build without sanitizers, where ctest
+// sets TW_HEAVY_TESTS=1. Sanitizer and Wine runs keep to the smaller cases.
+bool HeavyTestsEnabled();
+
 // A new empty folder, removed with everything inside when the object goes.
 class TempFolder {
  public:
