@@ -1,18 +1,19 @@
 // Line memory and chunk loading (see linechunk.h).
 //
-// The loader keeps one chunk buffer of `capacity` bytes and scans it for line feeds.
-// Each complete line is registered by pointer and length; nothing is copied. When the
-// scan reaches the end of the data inside a line and input remains, the chunk is
-// complete: its registered lines are sorted and written as a run, the unfinished line
-// is moved to the front of the buffer, and the rest of the buffer is filled from the
-// input. Narrow and wide loading are the same template over the unit type; every read
-// of the wide loader asks for whole 16-bit units.
+// The loader keeps one chunk buffer of `capacity` bytes, fills it piece by piece from
+// the input and scans each piece for line feeds while it is fresh in the caches. Each
+// complete line is registered by pointer and length (and, for narrow text, a sort
+// prefix); nothing is copied. When the scan reaches the end of the data inside a line,
+// the buffer is full and input remains, the chunk is complete: its registered lines
+// are sorted and written as a run, the unfinished line is moved to the front of the
+// buffer, and filling goes on behind it. A chunk is also complete when its line tables
+// may not grow any more. Narrow and wide loading are the same template over the unit
+// type; every read of the wide loader asks for whole 16-bit units.
 #include "linesift/linechunk.h"
 
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
-#include <new>
 
 #include "common/platform/files.h"
 #include "common/platform/memory.h"
@@ -30,6 +31,7 @@ const char kMemoryMessage[] =
     "ください。";
 
 constexpr std::int64_t kMaxChunkBytes = 2000000000;  // the largest chunk and read
+constexpr std::int64_t kReadPiece = 4000000;         // bytes read and scanned at a time
 constexpr std::int64_t kFallbackProbe = 32000000;    // when the memory cannot be asked
 constexpr std::int64_t kTableBytesPerLine = 16;      // what planning reserves per line
 // A line's entry: its start, its length and its sort prefix.
@@ -62,10 +64,16 @@ LoaderState g_loader;
 LineTables g_tables;
 LineRunWriter g_runWriter = WriteLineRun;
 
+// A line table of n entries, in memory for large buffers; not filled.
+template <typename Entry>
+Entry* NewTable(std::size_t n) {
+  return static_cast<Entry*>(plat::AllocateLargeBuffer(n * sizeof(Entry)));
+}
+
 void FreeTables() {
-  delete[] g_tables.starts;
-  delete[] g_tables.lengths;
-  delete[] g_tables.prefixes;
+  plat::FreeLargeBuffer(g_tables.starts);
+  plat::FreeLargeBuffer(g_tables.lengths);
+  plat::FreeLargeBuffer(g_tables.prefixes);
   g_tables = LineTables();
   g_loader.entries = 0;
   g_loader.blockCount = 0;
@@ -132,9 +140,9 @@ std::int64_t ProbeAllocatableMemory(std::int64_t size, std::int32_t lineLength) 
 bool AllocateChunk(std::int64_t bytes, std::int32_t firstLineLength) {
   if (TextSettings().wide && bytes % 2 != 0) ++bytes;
   unsigned char* chunk =
-      static_cast<unsigned char*>(std::malloc(static_cast<std::size_t>(bytes + 2)));
+      static_cast<unsigned char*>(plat::AllocateLargeBuffer(static_cast<std::size_t>(bytes + 2)));
   if (chunk == nullptr) return false;
-  std::free(g_loader.chunk);
+  plat::FreeLargeBuffer(g_loader.chunk);
   g_loader.chunk = chunk;
   g_loader.capacity = bytes;
   g_loader.linesPerBlock = LinesPerBlock(bytes, firstLineLength);
@@ -177,13 +185,15 @@ std::int64_t ReadInput(unsigned char* into, std::int64_t bytes) {
   return got;
 }
 
-// Reads behind `units` units of data. A wide input of an odd size ends in half a
-// unit; it is completed with a zero byte so that no input byte is lost.
+// Reads the next piece of the input behind `units` units of data: at most
+// kReadPiece bytes, so that the lines are scanned while the bytes just read are still
+// in the processor's caches. A wide input of an odd size ends in half a unit; it is
+// completed with a zero byte so that no input byte is lost.
 template <typename Unit>
 bool FillChunk(std::int64_t units, const std::string& inputName) {
   unsigned char* at = g_loader.chunk + units * sizeof(Unit);
-  std::int64_t got =
-      ReadInput(at, g_loader.capacity - units * static_cast<std::int64_t>(sizeof(Unit)));
+  std::int64_t room = g_loader.capacity - units * static_cast<std::int64_t>(sizeof(Unit));
+  std::int64_t got = ReadInput(at, std::min(room, kReadPiece));
   if (got < 0) return InputUnreadable(inputName);
   if (got % static_cast<std::int64_t>(sizeof(Unit)) != 0) at[got++] = 0;
   g_loader.dataEnd = units + got / static_cast<std::int64_t>(sizeof(Unit));
@@ -324,6 +334,11 @@ std::int64_t LoadLine(const std::string& inputName) {
       // The last line has no line feed; a carriage return at its end is data.
       return RegisterLine<Unit>(lineStart, partial) ? consumed : 0;
     }
+    if (s.dataEnd * static_cast<std::int64_t>(sizeof(Unit)) < s.capacity) {
+      // Room is left in the chunk: the next piece of the input goes behind the data.
+      if (!FillChunk<Unit>(s.dataEnd, inputName)) return 0;
+      continue;
+    }
     if (!CarryLine<Unit>(&lineStart, inputName)) return 0;
   }
 }
@@ -406,15 +421,15 @@ int GrowLineTables() {
   std::size_t kept = static_cast<std::size_t>(g_tables.count);
   // The entries behind the registered lines are never read: the new tables are not
   // filled, so that their memory is touched only as lines arrive.
-  const char** starts = new (std::nothrow) const char*[entries];
-  std::int32_t* lengths = new (std::nothrow) std::int32_t[entries];
+  const char** starts = NewTable<const char*>(entries);
+  std::int32_t* lengths = NewTable<std::int32_t>(entries);
   std::uint64_t* prefixes =
-      g_loader.prefixDirection != 0 ? new (std::nothrow) std::uint64_t[entries] : nullptr;
+      g_loader.prefixDirection != 0 ? NewTable<std::uint64_t>(entries) : nullptr;
   if (starts == nullptr || lengths == nullptr ||
       (g_loader.prefixDirection != 0 && prefixes == nullptr)) {
-    delete[] starts;
-    delete[] lengths;
-    delete[] prefixes;
+    plat::FreeLargeBuffer(starts);
+    plat::FreeLargeBuffer(lengths);
+    plat::FreeLargeBuffer(prefixes);
     FreeTables();
     ReportError(kMemoryMessage);
     return 0;
@@ -453,7 +468,7 @@ int LineRunCount() {
 void ReleaseLineMemory() {
   CloseInput();
   FreeTables();
-  std::free(g_loader.chunk);
+  plat::FreeLargeBuffer(g_loader.chunk);
   g_loader.chunk = nullptr;
   g_loader.capacity = 0;
 }

@@ -1,8 +1,9 @@
 // Line memory and chunk loading of Linesift: the size of the one chunk buffer, the
-// two line tables (start and length of each line of the chunk), and the loader that
-// reads the input one line per call. Whenever the buffer is full or the input ends,
-// the loader sorts the lines of the chunk and writes them as the next run file; a line
-// that straddles the end of the buffer is carried to its front for the next chunk.
+// line tables (start, length and sort prefix of each line of the chunk), and the loader that
+// reads the input one line per call. Whenever the buffer or the line tables are full,
+// or the input ends, the loader sorts the lines of the chunk and writes them as the
+// next run file; a line that straddles the end of the buffer is carried to its front
+// for the next chunk.
 //
 // A line's data is its bytes (narrow) or 16-bit units (wide) up to its line feed,
 // without the line feed and without a carriage return directly before it; any other

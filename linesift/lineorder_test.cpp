@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
@@ -165,3 +166,64 @@ TEST(KeyNumber, WideFullWidthDigitsAreNotDigits) {
 }
 
 }  // namespace
+
+// The sort prefix may decide a comparison only as the full comparison would. With
+// column keys, lines hold no NUL byte here: a NUL where the other line has ended
+// compares equal to that end, which leaves no consistent order to agree with.
+TEST(LinePrefix, NeverContradictsTheFullComparison) {
+  std::mt19937 random(17);
+  const std::string withNul("aAbB\0\x01\xFF z", 9);
+  const std::string withoutNul("aAbB\x01\xFF z");
+  std::uniform_int_distribution<int> length(0, 12);
+  std::uniform_int_distribution<int> column(1, 9);
+  std::bernoulli_distribution coin(0.5);
+  for (int round = 0; round < 200; ++round) {
+    std::vector<tw::SortKey> keys;
+    if (round % 4 != 0) {
+      keys.push_back(Key(column(random), column(random), coin(random) ? 'D' : 'A'));
+      if (coin(random)) keys.push_back(Key(column(random), 2));
+    }
+    tw::LineOrder order;
+    order.keys = keys.data();
+    order.keyCount = static_cast<int>(keys.size());
+    order.foldCase = coin(random);
+    int direction = tw::PrefixDirection(order);
+    ASSERT_NE(direction, 0);
+    const std::string& alphabet = keys.empty() ? withNul : withoutNul;
+    std::uniform_int_distribution<std::size_t> pick(0, alphabet.size() - 1);
+    std::vector<std::string> lines;
+    for (int i = 0; i < 30; ++i) {
+      std::string line;
+      for (int k = length(random); k > 0; --k) line += alphabet[pick(random)];
+      lines.push_back(line);
+    }
+    for (const std::string& a : lines) {
+      for (const std::string& b : lines) {
+        auto bytes = [](const std::string& s) {
+          return reinterpret_cast<const unsigned char*>(s.data());
+        };
+        std::int32_t la = static_cast<std::int32_t>(a.size());
+        std::int32_t lb = static_cast<std::int32_t>(b.size());
+        std::uint64_t pa = tw::LinePrefix(order, bytes(a), la);
+        std::uint64_t pb = tw::LinePrefix(order, bytes(b), lb);
+        if (pa == pb) continue;
+        int full = Sign(tw::CompareLineBytes(order, bytes(a), la, bytes(b), lb));
+        int byPrefix = (pa < pb ? -1 : 1) * direction;
+        EXPECT_EQ(full, byPrefix) << ::testing::PrintToString(std::vector<int>(a.begin(), a.end()))
+                                  << " / "
+                                  << ::testing::PrintToString(std::vector<int>(b.begin(), b.end()))
+                                  << " key " << (keys.empty() ? 0 : keys[0].position) << ","
+                                  << (keys.empty() ? 0 : keys[0].length) << " fold "
+                                  << order.foldCase << " round " << round;
+      }
+    }
+  }
+}
+
+TEST(LinePrefix, NumericFirstKeysHaveNone) {
+  std::vector<tw::SortKey> keys = {Key(1, 4, 'A', 'I')};
+  tw::LineOrder order;
+  order.keys = keys.data();
+  order.keyCount = 1;
+  EXPECT_EQ(tw::PrefixDirection(order), 0);
+}

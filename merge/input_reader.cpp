@@ -121,6 +121,17 @@ bool SkipByteOrderMark(InputReader* reader) {
   return true;
 }
 
+// Asks the processor to fetch the start of the next record. With many inputs the next
+// record of this one is needed only after the others had their turn; by then its bytes
+// are in the cache instead of far away in a buffer nobody touched for a while.
+void PrefetchNextRecord(const InputReader& reader) {
+  constexpr std::size_t kAhead = 256;  // bytes fetched: about the start of a record
+  constexpr std::size_t kLine = 64;    // bytes of a cache line
+  for (std::size_t at = reader.start; at < reader.end && at < reader.start + kAhead; at += kLine) {
+    __builtin_prefetch(reader.buffer + at);
+  }
+}
+
 }  // namespace
 
 bool OpenInputFile(const std::string& path, InputReader* reader) {
@@ -187,6 +198,7 @@ int ReadInputRecord(InputReader* reader, bool wide, bool quotesSpanLines, Record
   record->bytes = base;
   record->length = bytes / unit;
   reader->start += lineFeed + unit;
+  PrefetchNextRecord(*reader);
   return 1;
 }
 

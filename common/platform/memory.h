@@ -16,4 +16,12 @@ std::uint64_t AvailablePhysicalMemory();
 void* AllocateLockedMemory(std::size_t n);
 void FreeLockedMemory(void* memory, std::size_t n);
 
+// A large working buffer of n bytes (a sort's chunk and line tables). On Linux it is
+// aligned to 2 MB and marked for transparent huge pages (a refusal is ignored), so
+// that filling it takes one page fault for each 2 MB instead of each 4 KB; elsewhere
+// it is ordinary memory. nullptr when the memory cannot be had. Released with
+// FreeLargeBuffer.
+void* AllocateLargeBuffer(std::size_t n);
+void FreeLargeBuffer(void* memory);
+
 }  // namespace plat

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "common/platform/memory.h"
@@ -35,6 +36,8 @@ std::uint64_t AvailablePagesFromSysconf() {
   return static_cast<std::uint64_t>(pages) * static_cast<std::uint64_t>(pageSize);
 }
 
+constexpr std::size_t kHugePage = std::size_t{2} << 20;
+
 }  // namespace
 
 std::uint64_t AvailablePhysicalMemory() {
@@ -55,6 +58,23 @@ void FreeLockedMemory(void* memory, std::size_t n) {
   if (memory == nullptr || n == 0) return;
   ::munlock(memory, n);
   ::munmap(memory, n);
+}
+
+void* AllocateLargeBuffer(std::size_t n) {
+  if (n < kHugePage) return std::malloc(n > 0 ? n : 1);
+  if (n > SIZE_MAX - kHugePage) return nullptr;
+  std::size_t rounded = (n + kHugePage - 1) / kHugePage * kHugePage;
+  void* memory = nullptr;
+  if (::posix_memalign(&memory, kHugePage, rounded) != 0) return nullptr;
+#ifdef MADV_HUGEPAGE
+  // Huge pages are a wish, not a need: a system without them serves small pages.
+  (void)::madvise(memory, rounded, MADV_HUGEPAGE);
+#endif
+  return memory;
+}
+
+void FreeLargeBuffer(void* memory) {
+  std::free(memory);
 }
 
 }  // namespace plat

@@ -2,6 +2,8 @@
 // committed memory locked with VirtualLock when the working set allows it.
 #include <windows.h>
 
+#include <cstdlib>
+
 #include "common/platform/memory.h"
 
 namespace plat {
@@ -26,6 +28,15 @@ void FreeLockedMemory(void* memory, std::size_t n) {
   if (memory == nullptr) return;
   ::VirtualUnlock(memory, n);
   ::VirtualFree(memory, 0, MEM_RELEASE);
+}
+
+// Large pages need a privilege that ordinary accounts lack: ordinary memory.
+void* AllocateLargeBuffer(std::size_t n) {
+  return std::malloc(n > 0 ? n : 1);
+}
+
+void FreeLargeBuffer(void* memory) {
+  std::free(memory);
 }
 
 }  // namespace plat

@@ -40,8 +40,9 @@ struct LocalTime {
 LocalTime CurrentLocalTime();
 
 // Calls `handler` once when the user interrupts the program (Ctrl-C, Ctrl-Break,
-// SIGINT, SIGTERM, SIGHUP); the program then ends with status 1. The handler must
-// only do work that is safe there: removing the private work folder.
+// SIGINT, SIGTERM, SIGHUP, and SIGPIPE when the reader of standard output goes away); the program
+// then ends with status 1. The handler must only do work that is safe there: removing the private
+// work folder.
 void InstallInterruptHandler(void (*handler)());
 
 }  // namespace plat

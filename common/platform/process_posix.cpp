@@ -1,6 +1,6 @@
 // Processes on POSIX systems: posix_spawn of an argument vector (never a shell),
 // waitpid, the own path from /proc/self/exe, the environment, local time, and the
-// interrupt handler for SIGINT, SIGTERM and SIGHUP.
+// interrupt handler for SIGINT, SIGTERM, SIGHUP and SIGPIPE.
 #include <errno.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -169,9 +169,13 @@ void InstallInterruptHandler(void (*handler)()) {
   ::sigaddset(&action.sa_mask, SIGINT);
   ::sigaddset(&action.sa_mask, SIGTERM);
   ::sigaddset(&action.sa_mask, SIGHUP);
+  ::sigaddset(&action.sa_mask, SIGPIPE);
   ::sigaction(SIGINT, &action, nullptr);
   ::sigaction(SIGTERM, &action, nullptr);
   ::sigaction(SIGHUP, &action, nullptr);
+  // A reader of standard output that goes away (Rowsift ... stdout | head) ends the
+  // run like an interrupt: the work files are removed and the status is 1.
+  ::sigaction(SIGPIPE, &action, nullptr);
 }
 
 }  // namespace plat

@@ -2,7 +2,7 @@
 // `LC_ALL=C sort` makes of the same lines (with CR LF line ends), in one chunk and with
 // a budget that forces many runs and a merge; this runs where GNU sort exists (Linux).
 // With string column keys, the output must be a permutation of the input lines in an
-// order that an independent checker, written here from the documented rules, agrees
+// order that an independent checker, written here from the rules of the key order, agrees
 // with.
 #include <algorithm>
 #include <random>
@@ -159,7 +159,7 @@ std::string KeyText(const std::vector<CheckedKey>& keys) {
 
 TEST(LinesiftColumnKeys, OrderAgreesWithAnIndependentChecker) {
   const std::string alphabet = "aAbBzZ \t\r\x81\xFF";
-  const int rounds = linetest::OnWindows() ? 4 : 10;
+  const int rounds = twtest::HeavyTestsEnabled() ? 10 : 4;
   std::mt19937 random(2024);
   std::uniform_int_distribution<int> keyCount(0, 3);
   std::uniform_int_distribution<int> start(1, 10);

@@ -47,12 +47,14 @@ struct FaultCase {
   const char* what;
   bool manyRuns;  // a budget that makes several runs and a merge
   bool toStdout;  // the output is standard output
+  bool heavy;     // only in the heavy runs (the native build without sanitizers)
 };
 
 class LinesiftFaultTest : public ::testing::TestWithParam<FaultCase> {};
 
 TEST_P(LinesiftFaultTest, EveryFailedCallFailsTheRunOrDoesNoHarm) {
   const FaultCase& c = GetParam();
+  if (c.heavy && !twtest::HeavyTestsEnabled()) GTEST_SKIP() << "a heavy case";
   SortFolder folder;
   std::mt19937 random(9);
   // About 1,400,000 bytes: two runs with a budget of 1 MB.
@@ -109,8 +111,8 @@ TEST_P(LinesiftFaultTest, EveryFailedCallFailsTheRunOrDoesNoHarm) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Runs, LinesiftFaultTest,
-                         ::testing::Values(FaultCase{"one run", false, false},
-                                           FaultCase{"many runs", true, false},
-                                           FaultCase{"many runs to stdout", true, true}));
+                         ::testing::Values(FaultCase{"one run", false, false, false},
+                                           FaultCase{"many runs", true, false, false},
+                                           FaultCase{"many runs to stdout", true, true, true}));
 
 }  // namespace

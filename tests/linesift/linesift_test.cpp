@@ -182,6 +182,47 @@ TEST(Linesift, ManyWideRunsKeepOneByteOrderMark) {
   EXPECT_TRUE(folder.WorkEntries().empty());
 }
 
+// More runs than one merge pass takes: a budget of 1 MB and lines of 3 bytes fill the
+// line tables after 65,536 lines, so 17,000,000 lines make 260 runs, which Lineweave
+// merges in two stages. The output is checked by line counts and order (a reference
+// sort of so many lines would take more memory than the test should).
+TEST(Linesift, MoreRunsThanOneMergePassTakes) {
+  if (!twtest::HeavyTestsEnabled()) GTEST_SKIP() << "a heavy case";
+  SortFolder folder;
+  std::mt19937 random(23);
+  std::uniform_int_distribution<int> letter(0, 25);
+  const std::size_t lineCount = 17000000;
+  std::vector<std::size_t> counts(26 * 26 * 26, 0);
+  std::string text;
+  text.reserve(lineCount * 4);
+  for (std::size_t i = 0; i < lineCount; ++i) {
+    int a = letter(random), b = letter(random), c = letter(random);
+    ++counts[(a * 26 + b) * 26 + c];
+    text += static_cast<char>('a' + a);
+    text += static_cast<char>('a' + b);
+    text += static_cast<char>('a' + c);
+    text += '\n';
+  }
+  std::string in = folder.Write("in.txt", text);
+  text.clear();
+  std::string out = folder.File("out.txt");
+  twtest::RunResult r = RunLinesift({in, out, "/M", "1"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  std::string got = twtest::ReadFileBytes(out);
+  ASSERT_EQ(got.size(), lineCount * 5);
+  std::vector<std::size_t> seen(counts.size(), 0);
+  int previous = -1;
+  for (std::size_t at = 0; at < got.size(); at += 5) {
+    ASSERT_EQ(got.compare(at + 3, 2, "\r\n"), 0) << "at byte " << at;
+    int value = ((got[at] - 'a') * 26 + (got[at + 1] - 'a')) * 26 + (got[at + 2] - 'a');
+    ASSERT_GE(value, previous) << "out of order at byte " << at;
+    previous = value;
+    ++seen[static_cast<std::size_t>(value)];
+  }
+  EXPECT_EQ(seen, counts);
+  EXPECT_TRUE(folder.WorkEntries().empty());
+}
+
 TEST(Linesift, TooFewArgumentsPrintTheUsageWithoutStamps) {
   twtest::RunResult r = RunLinesift({"only-one.txt"});
   EXPECT_EQ(r.status, -1);

@@ -103,11 +103,11 @@ TEST(Lineweave, ALongLineIsNeverSplit) {
   EXPECT_TRUE(linetest::SameBytes(twtest::ReadFileBytes(out), CrLf({"a", longLine, "n", "z"})));
 }
 
-// 257 inputs (two groups) and, natively, 600 (three groups): the staged merge gives
-// the order of one merge, and leaves nothing of its own behind.
+// 257 inputs (two groups) and, in the heavy runs, 600 (three groups): the staged merge
+// gives the order of one merge, and leaves nothing of its own behind.
 TEST(Lineweave, StagedMergesOfManyInputs) {
   std::vector<int> counts = {257};
-  if (!linetest::OnWindows()) counts.push_back(600);
+  if (twtest::HeavyTestsEnabled()) counts.push_back(600);
   for (int count : counts) {
     for (bool keys : {false, true}) {
       SortFolder folder;

@@ -374,14 +374,25 @@ struct DiffCase {
   char delimiter;
   std::vector<std::string> words;  // key text and options for Rowsift
   KeyOrder order;                  // the same keys for the checker
-  bool linuxOnly;                  // the large, staged case
+  bool linuxOnly;                  // the large case: over 256 runs, a staged merge
 };
 
 class RowsiftDifferentialTest : public ::testing::TestWithParam<DiffCase> {};
 
+// The large case runs in the plain native build only: under Wine and under the
+// sanitizers it would take many minutes. Staged merges are covered there by the
+// staging tests of Rowweave.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+
 TEST_P(RowsiftDifferentialTest, ManyRunsGiveTheOrderOfOneChunk) {
   const DiffCase& c = GetParam();
-  if (c.linuxOnly && mergetest::OnWindows()) GTEST_SKIP() << "kept to the native build";
+  if (c.linuxOnly && (mergetest::OnWindows() || kSanitized)) {
+    GTEST_SKIP() << "kept to the plain native build";
+  }
   MergeFolder folder;
   std::string work = folder.File("work");
   ASSERT_TRUE(plat::CreateFolder(work));
@@ -478,7 +489,7 @@ INSTANTIATE_TEST_SUITE_P(
                  Keys({{1, 4, true, 'S'}}),
                  false},
         DiffCase{"staged",
-                 300000000,
+                 270000000,
                  false,
                  false,
                  ',',

@@ -115,10 +115,17 @@ TEST(RowweaveStagingFailureTest, AFailingChildFailsTheMergeAndCleansUp) {
   EXPECT_EQ(folder.Entries(), before);
 }
 
-// More than 65,536 one-record inputs: two levels of groups. Linux only, to keep the
-// Windows run under Wine short.
+// More than 65,536 one-record inputs: two levels of groups. In the plain native build
+// only: under Wine and under the sanitizers its 260 child runs would take many minutes
+// (the staging itself is covered there by the tests above).
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+
 TEST(RowweaveStagingLevelsTest, MoreThan65536InputsAreStagedTwice) {
-  if (mergetest::OnWindows()) GTEST_SKIP() << "kept to the native build";
+  if (mergetest::OnWindows() || kSanitized) GTEST_SKIP() << "kept to the plain native build";
   const int count = 65536 + 300;
   MergeFolder folder;
   std::vector<std::string> paths;

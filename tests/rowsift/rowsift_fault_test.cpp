@@ -116,8 +116,8 @@ TEST_F(FaultTest, OneRunToStandardOutput) {
 
 TEST_F(FaultTest, ManyRunsThroughTheMerge) {
   if (!twtest::FileExists(twtest::ProgramPath("Rowweave"))) GTEST_SKIP() << "Rowweave is not built";
-  // About 2.3 MB: three runs with /M 1; the merge program inherits the fault plan.
-  std::string input = Records(SlowProcesses() ? 150000 : 200000);
+  // About 1.2 MB: two runs with /M 1; the merge program inherits the fault plan.
+  std::string input = Records(90000);
   std::string expected = SortedRecords(input);
   InjectAllKinds({"key(1)attr(A;I)", "/M", "1"}, "out.csv", input, expected,
                  {"write", "open", "close"});

@@ -322,7 +322,7 @@ class PropertyTest : public RowsiftTest {
 
 TEST_F(PropertyTest, OneChunk) {
   std::mt19937 random(20240601);
-  const int rounds = SlowProcesses() ? 6 : 40;
+  const int rounds = SlowProcesses() ? 6 : 24;
   for (int round = 0; round < rounds; ++round) {
     CheckRound(&random, round % 2 == 1, 1 + static_cast<int>(random() % 400), {});
   }

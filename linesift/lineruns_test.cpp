@@ -1,0 +1,123 @@
+// Tests of Linesift's runs and hand-off: the bytes of narrow and wide run files, the
+// options text and the merge command line, the list file's life, and the writer's
+// buffer size for runs.
+#include "linesift/lineruns.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "common/platform/files.h"
+#include "common/platform/memory.h"
+#include "common/workfile.h"
+#include "linesift/linechunk.h"
+#include "linesift/settings.h"
+#include "tests/support/testsupport.h"
+
+namespace {
+
+class LineRuns : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    tw::ResetTextSortSettings();
+    tw::SetWorkFolder(folder_.path());
+    tw::SetWorkInputName("in.txt");
+  }
+  void TearDown() override {
+    tw::CurrentLineTables() = tw::LineTables();
+    tw::ResetTextSortSettings();
+  }
+
+  // Writes the lines (bytes of narrow text or of UTF-16 units) as run 0 and reads it.
+  std::string WriteRunOf(const std::vector<std::string>& lines, std::size_t unit) {
+    starts_.clear();
+    lengths_.clear();
+    for (const std::string& line : lines) {
+      starts_.push_back(line.data());
+      lengths_.push_back(static_cast<std::int32_t>(line.size() / unit));
+    }
+    tw::LineTables& t = tw::CurrentLineTables();
+    t.starts = starts_.data();
+    t.lengths = lengths_.data();
+    t.count = static_cast<std::int64_t>(lines.size());
+    EXPECT_EQ(tw::WriteLineRun(t.count, 0), 0);
+    return twtest::ReadFileBytes(tw::MakeRunFileName(0));
+  }
+
+  twtest::TempFolder folder_;
+  std::vector<const char*> starts_;
+  std::vector<std::int32_t> lengths_;
+};
+
+TEST_F(LineRuns, NarrowRunsEndEveryLineWithCrLf) {
+  std::string run = WriteRunOf({"a\rb", "", "c"}, 1);
+  EXPECT_EQ(run, "a\rb\r\n\r\nc\r\n");
+}
+
+TEST_F(LineRuns, WideRunsStartWithTheInputsMark) {
+  tw::TextSettings().wide = true;
+  std::string unitA("A\0", 2);
+  std::string crlf("\r\0\n\0", 4);
+  EXPECT_EQ(WriteRunOf({unitA}, 2), unitA + crlf);
+  tw::TextSettings().byteOrderMark = true;
+  EXPECT_EQ(WriteRunOf({unitA}, 2), "\xFF\xFE" + unitA + crlf);
+}
+
+struct CommandCase {
+  bool keys;
+  bool wide;
+  bool mark;
+  bool ignoreCase;
+  const char* expected;
+};
+
+TEST_F(LineRuns, OptionsTextAndMergeCommandLine) {
+  const std::vector<CommandCase> cases = {
+      {true, false, false, false, "\"M\" \"L\" \"out\" \"(1,5)[D;S]\" "},
+      {false, true, true, true, "\"M\" \"L\" \"out\" /Wide /I"},
+      {false, true, false, false, "\"M\" \"L\" \"out\" /W "},
+      {true, false, false, true, "\"M\" \"L\" \"out\" \"(1,5)[D;S]\" /I"},
+  };
+  for (const CommandCase& c : cases) {
+    tw::ResetTextSortSettings();
+    tw::TextSortSettings& s = tw::TextSettings();
+    s.keysGiven = c.keys;
+    s.keyText = c.keys ? "(1,5)[D;S]" : "";
+    s.wide = c.wide;
+    s.byteOrderMark = c.mark;
+    s.ignoreCase = c.ignoreCase;
+    EXPECT_EQ(tw::BuildLineMergeCommand("M", "L", "out"), c.expected);
+  }
+}
+
+TEST_F(LineRuns, TheListFileIsGoneAfterAFailedHandOff) {
+  // No Lineweave beside the test program: it cannot be started.
+  std::string list = tw::MakeListFileName();
+  EXPECT_EQ(tw::HandOffLines(3, folder_.File("out.txt")), -1);
+  EXPECT_FALSE(twtest::FileExists(list));
+  EXPECT_FALSE(twtest::FileExists(folder_.File("out.txt")));
+}
+
+TEST(LineWriteBuffer, RunsUseTheSmallerBuffer) {
+  twtest::TempFolder folder;
+  tw::SetWorkBufferLimit(tw::kLineWriteBuffer);
+  std::string path = folder.File("run.txt");
+  ASSERT_EQ(tw::WriteWorkFile(path, "x", 1), 1);
+  EXPECT_EQ(tw::CurrentWorkFileWriter().capacity, tw::kLineWriteBuffer);
+  EXPECT_EQ(tw::CloseWorkFile(), 0);
+  tw::SetWorkBufferLimit(256000000);
+  EXPECT_EQ(twtest::ReadFileBytes(path), "x");
+}
+
+TEST(LargeBuffer, HoldsWhatItWasAskedFor) {
+  for (std::size_t n : {std::size_t{1}, std::size_t{4096}, std::size_t{5000000}}) {
+    auto* bytes = static_cast<unsigned char*>(plat::AllocateLargeBuffer(n));
+    ASSERT_NE(bytes, nullptr);
+    for (std::size_t i = 0; i < n; ++i) bytes[i] = static_cast<unsigned char>(i);
+    EXPECT_EQ(bytes[n - 1], static_cast<unsigned char>(n - 1));
+    plat::FreeLargeBuffer(bytes);
+  }
+}
+
+}  // namespace
