@@ -87,5 +87,7 @@ void SetWorkBufferAllocator(void* (*allocate)(std::size_t));
 // buffer filled and written again while it is warm, instead of touching hundreds of
 // megabytes of fresh memory pages for every file.
 void SetWorkBufferLimit(std::int32_t bytes);
+// The first buffer size the programs choose for run files and merge outputs.
+constexpr std::int32_t kRunWriteBuffer = 8000000;
 
 }  // namespace tw

@@ -127,6 +127,11 @@ int SortInput(const SortSettings& settings) {
 
 int RunRowsift(int argc, const char* const* argv) {
   plat::SetBinaryStandardStreams();
+  // Runs are written through a buffer of a few megabytes that is filled and written
+  // again while it is warm; the writer's usual 256,000,000 bytes would add up to the
+  // size of the output to the peak memory of a one-chunk sort and touch a fresh page
+  // for every 4 KB written.
+  SetWorkBufferLimit(kRunWriteBuffer);
   RegisterProgramFolder();
   if (argc < 4) {
     PrintUsage("Rowsift");

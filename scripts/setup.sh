@@ -6,7 +6,6 @@ set -e
 PACKAGES="cmake ninja-build g++ libgtest-dev googletest g++-mingw-w64-x86-64 wine wine64 locales python3 time"
 need=""
 for p in $PACKAGES; do
-  case "$p" in) continue ;; esac
   dpkg -s "$p" >/dev/null 2>&1 || need="$need $p"
 done
 SUDO=""

@@ -2,9 +2,9 @@
 // characters, quoted fields holding delimiters, doubled quotes and line ends, missing
 // fields, numbers with thousands separators, LF and CR LF line ends, UTF-16 with and
 // without a byte-order mark) are sorted by Rowsift with the smallest memory budget
-// (many runs, merged by Rowweave; on Linux one case large enough for a staged merge)
-// and in one chunk. Both outputs must hold the same records in the same order up to
-// the order of records whose keys are equal.
+// (many runs, merged by Rowweave; in the heavy runs one case large enough for a
+// staged merge) and in one chunk. Both outputs must hold the same records in the same
+// order up to the order of records whose keys are equal.
 //
 // The checker is independent of the programs: it splits records and fields and
 // builds the keys by itself (strtod for numbers) and confirms that each output is in
@@ -374,25 +374,16 @@ struct DiffCase {
   char delimiter;
   std::vector<std::string> words;  // key text and options for Rowsift
   KeyOrder order;                  // the same keys for the checker
-  bool linuxOnly;                  // the large case: over 256 runs, a staged merge
+  bool heavy;                      // the large case: over 256 runs, a staged merge
 };
 
 class RowsiftDifferentialTest : public ::testing::TestWithParam<DiffCase> {};
 
-// The large case runs in the plain native build only: under Wine and under the
-// sanitizers it would take many minutes. Staged merges are covered there by the
-// staging tests of Rowweave.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kSanitized = true;
-#else
-constexpr bool kSanitized = false;
-#endif
-
 TEST_P(RowsiftDifferentialTest, ManyRunsGiveTheOrderOfOneChunk) {
   const DiffCase& c = GetParam();
-  if (c.linuxOnly && (mergetest::OnWindows() || kSanitized)) {
-    GTEST_SKIP() << "kept to the plain native build";
-  }
+  // The large case runs in the heavy runs only (the native build without sanitizers);
+  // staged merges are covered elsewhere by the staging tests of Rowweave.
+  if (c.heavy && !twtest::HeavyTestsEnabled()) GTEST_SKIP() << "a heavy case";
   MergeFolder folder;
   std::string work = folder.File("work");
   ASSERT_TRUE(plat::CreateFolder(work));

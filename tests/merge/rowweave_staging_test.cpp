@@ -1,7 +1,7 @@
 // End-to-end tests of staged merges: lists of 256 inputs merged directly, of 257 and
-// 512 inputs merged in groups by child runs, and (on Linux) of more than 65,536 inputs
-// merged through two levels of groups. The expected output comes from a plain model
-// of the cycles applied group by group, so equal keys across groups are checked too.
+// 512 inputs merged in groups by child runs, and (a heavy case) of more than 65,536
+// inputs merged through two levels of groups. The expected output comes from a plain
+// model of the cycles applied group by group, so equal keys across groups are checked.
 // Nothing staged may remain, and a failing child fails the whole merge.
 #include <algorithm>
 #include <cstdio>
@@ -115,17 +115,11 @@ TEST(RowweaveStagingFailureTest, AFailingChildFailsTheMergeAndCleansUp) {
   EXPECT_EQ(folder.Entries(), before);
 }
 
-// More than 65,536 one-record inputs: two levels of groups. In the plain native build
-// only: under Wine and under the sanitizers its 260 child runs would take many minutes
-// (the staging itself is covered there by the tests above).
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kSanitized = true;
-#else
-constexpr bool kSanitized = false;
-#endif
-
+// More than 65,536 one-record inputs: two levels of groups. In the heavy runs only
+// (the native build without sanitizers): under Wine and under the sanitizers its 260
+// child runs would take many minutes; the staging itself is covered by the tests above.
 TEST(RowweaveStagingLevelsTest, MoreThan65536InputsAreStagedTwice) {
-  if (mergetest::OnWindows() || kSanitized) GTEST_SKIP() << "kept to the plain native build";
+  if (!twtest::HeavyTestsEnabled()) GTEST_SKIP() << "a heavy case";
   const int count = 65536 + 300;
   MergeFolder folder;
   std::vector<std::string> paths;
