@@ -42,6 +42,18 @@ best_of_three() {
   echo "$best"
 }
 
+# Processor time (user + system) of a command in seconds, best of three runs: on a
+# machine that other work shares, it tells the cost of the work better than the wall.
+best_cpu_of_three() {
+  best=""
+  for run in 1 2 3; do
+    /usr/bin/time -o "$work/time.txt" -f "%U %S" "$@" > /dev/null 2>&1
+    t=$(tail -n 1 "$work/time.txt" | awk '{print $1 + $2}')
+    if [ -z "$best" ] || [ "$(echo "$t < $best" | bc -l)" = 1 ]; then best=$t; fi
+  done
+  echo "$best"
+}
+
 records=$(python3 -c "
 import sys
 sys.path.insert(0, '$here')
@@ -50,13 +62,16 @@ print(sum(1 for _ in records(open('$csv', 'rb').read())))")
 
 t8=$(best_of_three "$bin/Rowweave" "$work/in8-$size.def" "$work/out8.csv" "(2,8)")
 t256=$(best_of_three "$bin/Rowweave" "$work/in256-$size.def" "$work/out256.csv" "(2,8)")
+c8=$(best_cpu_of_three "$bin/Rowweave" "$work/in8-$size.def" "$work/out8.csv" "(2,8)")
+c256=$(best_cpu_of_three "$bin/Rowweave" "$work/in256-$size.def" "$work/out256.csv" "(2,8)")
 cmp "$work/out8.csv" "$work/out256.csv" > /dev/null 2>&1 && same=yes || same="no (ties may differ)"
 rm -f "$work/out8.csv" "$work/out256.csv"
 echo "records: $records"
-echo "Rowweave   8 inputs: ${t8} s ($(echo "$t8 * 1000000000 / $records" | bc) ns/record)"
-echo "Rowweave 256 inputs: ${t256} s ($(echo "$t256 * 1000000000 / $records" | bc) ns/record)"
+echo "Rowweave   8 inputs: wall ${t8} s, cpu ${c8} s ($(echo "$c8 * 1000000000 / $records" | bc) ns/record)"
+echo "Rowweave 256 inputs: wall ${t256} s, cpu ${c256} s ($(echo "$c256 * 1000000000 / $records" | bc) ns/record)"
 echo "same output: $same"
-echo "ratio 256/8 (target <= 2): $(echo "scale=2; $t256 / $t8" | bc -l)"
+echo "ratio 256/8, wall (target <= 2): $(echo "scale=2; $t256 / $t8" | bc -l)"
+echo "ratio 256/8, cpu per record (target <= 2): $(echo "scale=2; $c256 / $c8" | bc -l)"
 
 if [ -x "$bin/Rowsift" ]; then
   export TMP="$work"

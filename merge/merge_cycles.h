@@ -43,26 +43,23 @@ class CycleSource {
   virtual int WriteAndAdvance(int place) = 0;
 };
 
-// The tournament tree of the cycles. A place that holds no record or is set aside
-// loses every match against a playing place.
+// The tournament tree of the cycles. A leaf holds its place while the place takes
+// part (holds a record and is not set aside) and -1 otherwise; an inner node holds the
+// winner of its children, -1 when neither takes part.
 template <typename Source>
 class TournamentTree {
  public:
   TournamentTree(int count, const Source* source)
       : count_(count > 0 ? count : 1),
         source_(source),
-        nodes_(2 * static_cast<std::size_t>(count_), 0),
-        ties_(count_, 0),
-        playing_(count_, 0) {
-    for (int i = 0; i < count_; ++i) {
-      nodes_[count_ + i] = i;
-      playing_[i] = count > 0 && source_->HasRecord(i);
-    }
+        nodes_(2 * static_cast<std::size_t>(count_), -1),
+        ties_(count_, 0) {
+    for (int i = 0; i < count; ++i) nodes_[count_ + i] = source_->HasRecord(i) ? i : -1;
     for (int node = count_ - 1; node >= 1; --node) Play(node);
   }
 
   // The place that wins: the smallest record, the first in list order among equals;
-  // a place without a record (or set aside) when none is left.
+  // -1 when no place takes part.
   int Winner() const { return nodes_[1]; }
 
   // Whether the winner won a tie on its path: another input holds an equal record.
@@ -73,38 +70,37 @@ class TournamentTree {
     return false;
   }
 
-  // Whether a place takes part: it holds a record and is not set aside.
-  bool Playing(int place) const { return playing_[place] != 0; }
-
   // Takes a place out of the tree, or puts it back (taking part again when it still
   // holds a record), and replays its path.
   void SetAside(int place) {
-    playing_[place] = 0;
+    nodes_[count_ + place] = -1;
     Replay(place);
   }
   void PutBack(int place) {
-    playing_[place] = source_->HasRecord(place);
+    nodes_[count_ + place] = source_->HasRecord(place) ? place : -1;
     Replay(place);
   }
 
  private:
-  // Settles the match of an inner node.
+  // Settles the match of an inner node. Equal records: the earlier place in list order
+  // wins, and the match is a tie.
   void Play(int node) {
     int left = nodes_[2 * node];
     int right = nodes_[2 * node + 1];
-    bool leftPlays = playing_[left] != 0;
-    bool rightPlays = playing_[right] != 0;
-    int order = 0;
-    if (leftPlays && rightPlays) {
-      order = source_->Compare(left, right);
-    } else if (leftPlays != rightPlays) {
-      order = leftPlays ? -1 : 1;
+    int winner;
+    char tie = 0;
+    if (left < 0 || right < 0) {
+      winner = left < 0 ? right : left;
+    } else {
+      int order = source_->Compare(left, right);
+      if (order == 0) {
+        tie = 1;
+        order = left < right ? -1 : 1;
+      }
+      winner = order < 0 ? left : right;
     }
-    // A tie of two records; two places out of play make none.
-    ties_[node] = order == 0 && leftPlays ? 1 : 0;
-    // Equal records (or two places out of play): the earlier place in list order wins.
-    if (order == 0) order = left < right ? -1 : 1;
-    nodes_[node] = order < 0 ? left : right;
+    nodes_[node] = winner;
+    ties_[node] = tie;
   }
 
   // Settles the matches on a place's path to the root.
@@ -112,11 +108,10 @@ class TournamentTree {
     for (int node = (place + count_) / 2; node >= 1; node /= 2) Play(node);
   }
 
-  int count_;                  // number of places (leaves)
-  const Source* source_;       // the records
-  std::vector<int> nodes_;     // nodes_[1..count-1] winners of inner nodes, then leaves
-  std::vector<char> ties_;     // ties_[node]: the match of an inner node was a tie
-  std::vector<char> playing_;  // 1 for a place that holds a record and is not set aside
+  int count_;               // number of places (leaves)
+  const Source* source_;    // the records
+  std::vector<int> nodes_;  // nodes_[1..count-1] winners of inner nodes, then the leaves
+  std::vector<char> ties_;  // ties_[node]: the match of an inner node was a tie
 };
 
 // A cycle of several inputs: the winner and every input with an equal record, in list
@@ -129,7 +124,7 @@ int RunGroupCycle(TournamentTree<Source>* tree, Source* source, std::vector<int>
   tree->SetAside(first);
   for (;;) {
     int next = tree->Winner();
-    if (!tree->Playing(next) || source->Compare(first, next) != 0) break;
+    if (next < 0 || source->Compare(first, next) != 0) break;
     group->push_back(next);
     tree->SetAside(next);
   }
@@ -149,7 +144,7 @@ int RunMergeCycles(int count, Source* source) {
   group.reserve(static_cast<std::size_t>(count));
   for (;;) {
     int first = tree.Winner();
-    if (!tree.Playing(first)) return 0;
+    if (first < 0) return 0;
     if (tree.WinnerHasTie()) {
       if (RunGroupCycle(&tree, source, &group) != 0) return -1;
       continue;

@@ -25,14 +25,17 @@ class InputCycleSource final : public CycleSource {
         wide_(settings.wide),
         format_(format),
         keyOrder_(format->KeyAreaOrder()) {
-    for (const auto& input : inputs) places_.push_back(input.get());
+    for (const auto& input : inputs) {
+      places_.push_back(input.get());
+      keyAreas_.push_back(input->keyArea.data());
+    }
   }
 
   bool HasRecord(int place) const override { return places_[place]->hasRecord; }
 
   int Compare(int a, int b) const override {
     if (keyOrder_ != nullptr) {
-      return CompareKeyAreas(*keyOrder_, places_[a]->keyArea.data(), places_[b]->keyArea.data());
+      return CompareKeyAreas(*keyOrder_, keyAreas_[a], keyAreas_[b]);
     }
     return format_->Compare(*places_[a], *places_[b]);
   }
@@ -60,6 +63,8 @@ class InputCycleSource final : public CycleSource {
   RecordFormat* format_;             // reading and ordering of records
   const KeyLayout* keyOrder_;        // key area layout when the format orders by it alone
   std::vector<MergeInput*> places_;  // the inputs in list order
+  // Each input's key area, sized by its first record and kept for all later ones.
+  std::vector<const unsigned char*> keyAreas_;
 };
 
 // Opens the file of every list line, in list order; -1 after reporting a failure.

@@ -38,7 +38,9 @@ class RecordFormat {
   // Orders the current records: 1 when a sorts after b, -1 before, 0 equal.
   virtual int Compare(const MergeInput& a, const MergeInput& b) const = 0;
   // When Compare is CompareKeyAreas over MergeInput::keyArea alone, the layout of the
-  // key areas, so that the cycles can compare them without the detour; else null.
+  // key areas, so that the cycles can compare them without the detour; else null. A
+  // format that gives a layout sizes each key area at its input's first record and
+  // keeps it (and so its place in memory) for all later records.
   virtual const KeyLayout* KeyAreaOrder() const { return nullptr; }
 };
 

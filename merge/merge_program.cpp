@@ -8,6 +8,7 @@
 #include "common/platform/files.h"
 #include "common/platform/process.h"
 #include "common/words.h"
+#include "common/workfile.h"
 #include "merge/staging.h"
 
 namespace tw {
@@ -37,6 +38,10 @@ bool StageAndMerge(MergeSettings* settings, const MergeProgram& program) {
 
 int RunMergeProgram(int argc, char** argv, const MergeProgram& program) {
   plat::SetBinaryStandardStreams();
+  // The output (and each staged list) goes through a buffer of a few megabytes that is
+  // filled and written again while it is warm, instead of touching hundreds of
+  // megabytes of fresh memory pages for one sweep over the output.
+  SetWorkBufferLimit(kRunWriteBuffer);
   if (argc < 3) {
     PrintUsage(program.name);
     return kStatusUsage;
