@@ -239,16 +239,7 @@ struct KeySpecParser {
 bool ConvertRecord(const KeySpecRecord& r, SortKey* key) {
   key->position = r.numbers[0];
   key->length = r.numberCount >= 2 ? r.numbers[1] : 32;
-  const char* typeWord = r.itemCount > 0 ? r.typeItems[0] : "";
-  const char* orderWord = r.itemCount > 0 ? r.items[0] : "";
-  if (!ParseTypeWord(typeWord, &key->type)) {
-    ReportError("キーの比較タイプ指定が誤っています");
-    return false;
-  }
-  if (!ParseOrderWord(orderWord, &key->order)) {
-    ReportError("キーの昇順・降順の指定が誤っています");
-    return false;
-  }
+  if (!ConvertKeyWords(r, key)) return false;
   if (key->position < 1 || key->position > kMaxKeyValue || key->length < 1 ||
       key->length > kMaxKeyValue) {
     ReportError("項目番号に対する長さの指定は1～16384の範囲で指定してください");
@@ -401,6 +392,20 @@ bool ParseOrderWord(const char* word, char* order) {
   } else if (EqualNoCase(word, "Descending") || EqualNoCase(word, "D")) {
     *order = 'D';
   } else {
+    return false;
+  }
+  return true;
+}
+
+bool ConvertKeyWords(const KeySpecRecord& record, SortKey* key) {
+  const char* typeWord = record.itemCount > 0 ? record.typeItems[0] : "";
+  const char* orderWord = record.itemCount > 0 ? record.items[0] : "";
+  if (!ParseTypeWord(typeWord, &key->type)) {
+    ReportError("キーの比較タイプ指定が誤っています");
+    return false;
+  }
+  if (!ParseOrderWord(orderWord, &key->order)) {
+    ReportError("キーの昇順・降順の指定が誤っています");
     return false;
   }
   return true;

@@ -11,11 +11,11 @@ constexpr int kMaxKeys = 256;
 
 // What one key group of the text held, with its attribute and delimiter groups.
 struct KeySpecRecord {
-  std::int32_t numbers[256];    // single-number entries of the key group, in order
-  std::int32_t ranges[256][2];  // range entries a-b, in order
-  char items[256][64];          // items of the attribute group (order words)
-  char typeItems[256][16];      // the text after ";" that follows each item (type words)
-  unsigned char delimiters[16]; // delimiters of the delimiter groups of this key
+  std::int32_t numbers[256];     // single-number entries of the key group, in order
+  std::int32_t ranges[256][2];   // range entries a-b, in order
+  char items[256][64];           // items of the attribute group (order words)
+  char typeItems[256][16];       // the text after ";" that follows each item (type words)
+  unsigned char delimiters[16];  // delimiters of the delimiter groups of this key
   std::int32_t numberCount;
   std::int32_t rangeCount;
   std::int32_t itemCount;
@@ -50,6 +50,9 @@ int ParseKeySpec(const char* text, KeySpecTable* table);
 // an unknown word. Empty gives 'A' and 'S'.
 bool ParseOrderWord(const char* word, char* order);
 bool ParseTypeWord(const char* word, char* type);
+// Sets the key's order and type from the record's first item and its type word;
+// false after reporting an unknown word with ReportError.
+bool ConvertKeyWords(const KeySpecRecord& record, SortKey* key);
 
 // The keys of the CSV programs, with the key area layout and the delimiter.
 struct CsvKeySet {
@@ -61,8 +64,8 @@ struct CsvKeySet {
 };
 
 struct CsvKeyConversion {
-  bool wide = false;             // widths and settings wording of UTF-16 text
-  bool printSettings = true;     // the sort program prints one line per key
+  bool wide = false;          // widths and settings wording of UTF-16 text
+  bool printSettings = true;  // the sort program prints one line per key
   const char* missingKeyMessage = "ソートキーの指定がありません";
 };
 

@@ -10,6 +10,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
 #include <string>
 
 #include "common/platform/files.h"
@@ -174,6 +175,30 @@ void PrintUsage(const char* programName) {
   const char* separator = FindLastBackslash(program.c_str());
   std::size_t folderLength = separator == nullptr ? 0 : separator - program.c_str() + 1;
   PrintUsageFromFile(program.substr(0, folderLength) + "Zuva.doc", programName);
+}
+
+namespace {
+
+bool IsOneOfNoCase(const char* word, std::initializer_list<const char*> spellings) {
+  for (const char* spelling : spellings) {
+    if (EqualNoCase(word, spelling)) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+bool IsWideOption(const char* word) {
+  return IsOneOfNoCase(word, {"/W", "-W", "/Wide", "-Wide"});
+}
+bool IsMemoryOption(const char* word) {
+  return IsOneOfNoCase(word, {"/M", "-M", "/Mem", "-Mem"});
+}
+bool IsFolderOption(const char* word) {
+  return IsOneOfNoCase(word, {"/T", "-T", "/Tmp", "-Tmp"});
+}
+bool IsIgnoreCaseOption(const char* word) {
+  return IsOneOfNoCase(word, {"/I", "-i"});
 }
 
 }  // namespace tw

@@ -32,6 +32,14 @@ const char* FindTextNoCase(const char* text, const char* word);
 // Equality of two texts without regard to the case of ASCII letters.
 bool EqualNoCase(const char* a, const char* b);
 
+// The option words of the two sort programs, each spelling compared without case:
+// wide "/W" "-W" "/Wide" "-Wide", memory "/M" "-M" "/Mem" "-Mem", work folder "/T"
+// "-T" "/Tmp" "-Tmp", ignore case "/I" "-i".
+bool IsWideOption(const char* word);
+bool IsMemoryOption(const char* word);
+bool IsFolderOption(const char* word);
+bool IsIgnoreCaseOption(const char* word);
+
 // Prints the section of "Zuva.doc" marked with `programName` to stderr.
 void PrintUsage(const char* programName);
 // The same from the manual at `manualPath` (PrintUsage passes the one beside the

@@ -18,16 +18,7 @@ bool InColumnRange(std::int32_t value) {
 bool ConvertColumnRecord(const KeySpecRecord& r, SortKey* key) {
   key->position = r.numbers[0];
   key->length = r.numberCount >= 2 ? r.numbers[1] : 0;
-  const char* typeWord = r.itemCount > 0 ? r.typeItems[0] : "";
-  const char* orderWord = r.itemCount > 0 ? r.items[0] : "";
-  if (!ParseTypeWord(typeWord, &key->type)) {
-    ReportError("キーの比較タイプ指定が誤っています");
-    return false;
-  }
-  if (!ParseOrderWord(orderWord, &key->order)) {
-    ReportError("キーの昇順・降順の指定が誤っています");
-    return false;
-  }
+  if (!ConvertKeyWords(r, key)) return false;
   if (!InColumnRange(key->position) || !InColumnRange(key->length)) {
     ReportError("カラムと長さの指定は1～65536の範囲で指定してください");
     return false;

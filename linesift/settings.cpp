@@ -6,7 +6,6 @@
 #include "linesift/settings.h"
 
 #include <cstdlib>
-#include <initializer_list>
 #include <memory>
 #include <new>
 #include <vector>
@@ -31,26 +30,6 @@ constexpr std::size_t kFirstLineProbe = 65535;
 constexpr long kMaxMegabytes = 2000;
 
 TextSortSettings g_settings;
-
-bool IsAnyOf(const char* word, std::initializer_list<const char*> spellings) {
-  for (const char* spelling : spellings) {
-    if (EqualNoCase(word, spelling)) return true;
-  }
-  return false;
-}
-
-bool IsWideWord(const char* w) {
-  return IsAnyOf(w, {"/W", "-W", "/Wide", "-Wide"});
-}
-bool IsMemoryWord(const char* w) {
-  return IsAnyOf(w, {"/M", "-M", "/Mem", "-Mem"});
-}
-bool IsFolderWord(const char* w) {
-  return IsAnyOf(w, {"/T", "-T", "/Tmp", "-Tmp"});
-}
-bool IsIgnoreCaseWord(const char* w) {
-  return IsAnyOf(w, {"/I", "-i"});
-}
 
 // Reads up to n bytes from the start of a file; false when it cannot be opened.
 bool ReadFileStart(const std::string& path, std::size_t n, std::string* bytes) {
@@ -149,17 +128,17 @@ int TakeWords(const std::string& words, std::string* keyText) {
   const char* at = words.c_str();
   while ((at = NextWord(at, word.data(), " ", word.size())) != nullptr) {
     const char* w = word.data();
-    if (IsWideWord(w)) {
+    if (IsWideOption(w)) {
       if (!g_settings.wide) {
         g_settings.wide = true;
         PrintSetting("◇ワイド文字を扱います\n");
         pending = Pending::kNone;
       }
-    } else if (IsMemoryWord(w)) {
+    } else if (IsMemoryOption(w)) {
       pending = Pending::kMemory;
-    } else if (IsFolderWord(w)) {
+    } else if (IsFolderOption(w)) {
       pending = Pending::kFolder;
-    } else if (IsIgnoreCaseWord(w)) {
+    } else if (IsIgnoreCaseOption(w)) {
       g_settings.ignoreCase = true;
       pending = Pending::kNone;
     } else if (pending == Pending::kMemory) {

@@ -32,26 +32,6 @@ constexpr std::int32_t kDefaultFirstLine = 80;
 constexpr std::int64_t kMegabyte = 1000000;
 constexpr std::int64_t kLargestMemoryValue = 2000;
 
-bool IsOneOf(const char* word, std::initializer_list<const char*> spellings) {
-  for (const char* s : spellings) {
-    if (EqualNoCase(word, s)) return true;
-  }
-  return false;
-}
-
-bool IsWideWord(const char* w) {
-  return IsOneOf(w, {"/W", "-W", "/Wide", "-Wide"});
-}
-bool IsMemoryWord(const char* w) {
-  return IsOneOf(w, {"/M", "-M", "/Mem", "-Mem"});
-}
-bool IsFolderWord(const char* w) {
-  return IsOneOf(w, {"/T", "-T", "/Tmp", "-Tmp"});
-}
-bool IsIgnoreCaseWord(const char* w) {
-  return IsOneOf(w, {"/I", "-i"});
-}
-
 // The leading whole number of a word, as atol reads it; large values saturate.
 std::int64_t LeadingNumber(const char* word) {
   const char* p = word;
@@ -110,17 +90,17 @@ bool ReadWords(const std::string& words, SortSettings* s, std::string* keyText) 
   const char* rest = words.c_str();
   while ((rest = NextWord(rest, word.data(), " ", word.size())) != nullptr) {
     const char* w = word.data();
-    if (IsWideWord(w)) {
+    if (IsWideOption(w)) {
       if (!s->wide) {
         s->wide = true;
         PrintSetting("◇ワイド文字を扱います\n");
         pending = Pending::kNone;
       }
-    } else if (IsMemoryWord(w)) {
+    } else if (IsMemoryOption(w)) {
       pending = Pending::kMemory;
-    } else if (IsFolderWord(w)) {
+    } else if (IsFolderOption(w)) {
       pending = Pending::kFolder;
-    } else if (IsIgnoreCaseWord(w)) {
+    } else if (IsIgnoreCaseOption(w)) {
       s->ignoreCase = true;
       pending = Pending::kNone;
     } else if (pending == Pending::kMemory) {
