@@ -18,10 +18,10 @@
 #include "common/platform/files.h"
 #include "common/platform/memory.h"
 #include "common/report.h"
-#include "linesift/lineorder.h"
 #include "linesift/lineruns.h"
 #include "linesift/linesort.h"
 #include "linesift/settings.h"
+#include "sortcore/lineorder.h"
 
 namespace tw {
 namespace {

@@ -6,8 +6,8 @@
 #include <utility>
 
 #include "linesift/linechunk.h"
-#include "linesift/lineorder.h"
 #include "linesift/settings.h"
+#include "sortcore/lineorder.h"
 #include "sortcore/quicksort.h"
 
 namespace tw {

@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <string>
 
-#include "linesift/columnkeys.h"
-#include "linesift/lineorder.h"
+#include "sortcore/columnkeys.h"
+#include "sortcore/lineorder.h"
 
 namespace tw {
 

@@ -9,11 +9,11 @@
 #include <cstddef>
 #include <memory>
 
-#include "linesift/columnkeys.h"
-#include "linesift/lineorder.h"
 #include "merge/input_reader.h"
 #include "merge/merge_inputs.h"
 #include "merge/merge_settings.h"
+#include "sortcore/columnkeys.h"
+#include "sortcore/lineorder.h"
 
 namespace tw {
 

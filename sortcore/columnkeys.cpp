@@ -1,5 +1,5 @@
 // Conversion of parsed key records into column keys (see columnkeys.h).
-#include "linesift/columnkeys.h"
+#include "sortcore/columnkeys.h"
 
 #include "common/report.h"
 

@@ -1,6 +1,6 @@
 // Tests of the line order shared by Linesift and Lineweave: whole lines, column keys
 // over lines of different lengths, numeric keys and ignore case, in both widths.
-#include "linesift/lineorder.h"
+#include "sortcore/lineorder.h"
 
 #include <gtest/gtest.h>
 

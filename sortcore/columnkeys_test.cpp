@@ -1,6 +1,6 @@
 // Tests of the conversion of key texts into column keys: accepted keys with their
 // settings lines, and every refusal with its message.
-#include "linesift/columnkeys.h"
+#include "sortcore/columnkeys.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // place, by their lengths: bytes past the end of a line are never read, and the zero
 // byte that ends the shorter line is supplied here rather than read from memory, so
 // the same function serves the loader's chunk buffer and the merge's record buffers.
-#include "linesift/lineorder.h"
+#include "sortcore/lineorder.h"
 
 #include <algorithm>
 #include <cstring>
