@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -28,8 +29,7 @@ std::vector<std::string> ReadAll(const std::string& content, bool wide, std::siz
   tw::RecordView record;
   int r;
   while ((r = tw::ReadTextLine(&reader, wide, &record)) == 1) {
-    lines.emplace_back(reinterpret_cast<const char*>(record.bytes),
-                       record.length * (wide ? 2 : 1));
+    lines.emplace_back(reinterpret_cast<const char*>(record.bytes), record.length * (wide ? 2 : 1));
   }
   EXPECT_EQ(r, 0);
   tw::CloseInputReader(&reader);
@@ -37,8 +37,7 @@ std::vector<std::string> ReadAll(const std::string& content, bool wide, std::siz
 }
 
 TEST(ReadTextLine, LineEndsRemovedAndInnerCarriageReturnsKept) {
-  std::vector<std::string> lines =
-      ReadAll("a\r\n\"quoted\nb\"\r\n\nx\ry\n\r\nlast", false, 16);
+  std::vector<std::string> lines = ReadAll("a\r\n\"quoted\nb\"\r\n\nx\ry\n\r\nlast", false, 16);
   EXPECT_EQ(lines, (std::vector<std::string>{"a", "\"quoted", "b\"", "", "x\ry", "", "last"}));
 }
 
@@ -87,6 +86,23 @@ TEST(CompareCurrentLines, LinesWithoutTheirLineEnds) {
   EXPECT_EQ(Compare({Key(1, 4, 'A', 'I')}, "12ab", "3xyz"), 1);
   EXPECT_EQ(Compare({Key(1, 4, 'A', 'Z')}, "12ab", "3xyz"), 1);
   EXPECT_EQ(Compare({Key(1, 1)}, "", "\t"), -1);
+}
+
+// Lines read from a file keep their NUL bytes, and the merge orders them as the sort
+// does: a NUL in a key meets the zeros that pad the shorter line, a byte behind it
+// still counts, and equal windows leave the order to the next key.
+TEST(CompareCurrentLines, LinesWithNulBytesAsRead) {
+  using namespace std::string_literals;
+  std::vector<std::string> lines =
+      ReadAll("00000001\0\0a\r\n00000002\0b\n00000003\n00000004\0\n"s, false, 16);
+  ASSERT_EQ(lines.size(), 4u);
+  EXPECT_EQ(lines[0], "00000001\0\0a"s);
+  const std::vector<tw::SortKey> keys = {Key(9, 3), Key(1, 8)};
+  std::sort(lines.begin(), lines.end(), [&keys](const std::string& a, const std::string& b) {
+    return Compare(keys, a, b) < 0;
+  });
+  EXPECT_EQ(lines, (std::vector<std::string>{"00000003", "00000004\0"s, "00000001\0\0a"s,
+                                             "00000002\0b"s}));
 }
 
 TEST(CompareCurrentLines, WideUnitsWithCase) {

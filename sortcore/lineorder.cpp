@@ -1,57 +1,94 @@
 // The order of text lines (see lineorder.h). Every comparison works on the lines in
 // place, by their lengths: bytes past the end of a line are never read, and the zero
-// byte that ends the shorter line is supplied here rather than read from memory, so
-// the same function serves the loader's chunk buffer and the merge's record buffers.
+// bytes that pad a line to the end of a key are supplied here rather than read from
+// memory, so the same function serves the loader's chunk buffer and the merge's record
+// buffers.
+//
+// Each comparison is the comparison of a value that every line has on its own (its
+// whole text, or per key its padded window or its number), so the result is an order
+// whatever bytes the lines hold: a sort and a merge of the same lines agree.
 #include "sortcore/lineorder.h"
 
 #include <algorithm>
 #include <cstring>
 
 #include "sortcore/csvkey.h"
+#include "sortcore/sjis.h"
 
 namespace tw {
 namespace {
-
-// ASCII capital letters mapped to small letters; every other byte to itself.
-struct FoldTable {
-  unsigned char map[256];
-  FoldTable() {
-    for (int i = 0; i < 256; ++i) map[i] = static_cast<unsigned char>(i);
-    for (int c = 'A'; c <= 'Z'; ++c) map[c] = static_cast<unsigned char>(c - 'A' + 'a');
-  }
-};
-const FoldTable kFold;
 
 int Sign(int value) {
   return (value > 0) - (value < 0);
 }
 
-// n bytes compared as unsigned values, ASCII letters folded when asked.
-int CompareBytes(const unsigned char* a, const unsigned char* b, std::int32_t n, bool fold) {
-  if (!fold) return n > 0 ? Sign(std::memcmp(a, b, static_cast<std::size_t>(n))) : 0;
+// True when the byte at `pos` is the second byte of a two-byte Shift_JIS character,
+// with characters counted from the line's first byte. Looking back over the bytes of
+// the lead range in front of `pos` is enough: the byte before them is not a lead byte,
+// so it ends a character, and from there the lead-range bytes pair off.
+bool IsSecondByte(const unsigned char* line, std::int32_t pos) {
+  std::int32_t from = pos;
+  while (from > 0 && IsShiftJisLeadByte(line[from - 1])) --from;
+  return (pos - from) % 2 == 1;
+}
+
+// The bytes of a line from one position on, each ASCII letter that is a character of
+// its own folded to its small letter; the bytes of two-byte characters stay as they are.
+class FoldedBytes {
+ public:
+  FoldedBytes(const unsigned char* line, std::int32_t from)
+      : at_(line + from), second_(IsSecondByte(line, from)) {}
+
+  unsigned char Next() {
+    unsigned char byte = *at_++;
+    if (second_) {
+      second_ = false;
+      return byte;
+    }
+    if (IsShiftJisLeadByte(byte)) {
+      second_ = true;
+      return byte;
+    }
+    return FoldAsciiLetter(byte);
+  }
+
+ private:
+  const unsigned char* at_;  // the next byte
+  bool second_;              // it is the second byte of a two-byte character
+};
+
+// n bytes of two lines from the same position, as unsigned values; folded as the
+// order asks. Each line's characters are counted from its own first byte.
+int CompareByteRun(const unsigned char* a, const unsigned char* b, std::int32_t from,
+                   std::int32_t n, bool fold) {
+  if (n <= 0) return 0;
+  if (!fold) return Sign(std::memcmp(a + from, b + from, static_cast<std::size_t>(n)));
+  FoldedBytes x(a, from);
+  FoldedBytes y(b, from);
   for (std::int32_t i = 0; i < n; ++i) {
-    unsigned char x = kFold.map[a[i]];
-    unsigned char y = kFold.map[b[i]];
-    if (x != y) return x < y ? -1 : 1;
+    unsigned char p = x.Next();
+    unsigned char q = y.Next();
+    if (p != q) return p < q ? -1 : 1;
   }
   return 0;
 }
 
-int CompareUnits(const std::uint16_t* a, const std::uint16_t* b, std::int32_t n) {
-  return n > 0 ? CompareUnits16(a, b, static_cast<std::size_t>(n)) : 0;
+int CompareUnitRun(const std::uint16_t* a, const std::uint16_t* b, std::int32_t from,
+                   std::int32_t n) {
+  return n > 0 ? CompareUnits16(a + from, b + from, static_cast<std::size_t>(n)) : 0;
 }
 
 // Whole lines: the common beginning decides, then the shorter line sorts first.
 int CompareWholeBytes(const unsigned char* a, std::int32_t la, const unsigned char* b,
                       std::int32_t lb, bool fold) {
-  int r = CompareBytes(a, b, std::min(la, lb), fold);
+  int r = CompareByteRun(a, b, 0, std::min(la, lb), fold);
   if (r != 0) return r;
   return (la > lb) - (la < lb);
 }
 
 int CompareWholeUnits(const std::uint16_t* a, std::int32_t la, const std::uint16_t* b,
                       std::int32_t lb) {
-  int r = CompareUnits(a, b, std::min(la, lb));
+  int r = CompareUnitRun(a, b, 0, std::min(la, lb));
   if (r != 0) return r;
   return (la > lb) - (la < lb);
 }
@@ -63,28 +100,40 @@ std::int32_t Available(std::int32_t length, std::int32_t start, std::int32_t n) 
   return std::min(rest, n);
 }
 
-// The width a key compares: its length, cut so that it ends at the latest on the
-// zero that ends the shorter line (column m + 1). Zero or less when the key starts
-// behind that column.
-std::int32_t ComparedWidth(const SortKey& key, std::int32_t shorter) {
-  if (key.position + key.length <= shorter + 2) return key.length;
-  return shorter - key.position + 2;
+template <typename Unit>
+bool AnyNonZero(const Unit* units, std::int32_t n) {
+  for (std::int32_t i = 0; i < n; ++i) {
+    if (units[i] != 0) return true;
+  }
+  return false;
 }
 
-// A string key over n columns from `start` (0-based). Both lines have real bytes up
-// to the shorter one's end; the one column that may remain is the zero behind the
-// shorter line, compared with the longer line's byte there.
+// A string key over `width` columns from `start` (0-based): each line's bytes there,
+// padded with zero bytes where the line ends inside the window. Both lines have real
+// bytes up to the shorter one's end; behind it the longer line's remaining bytes meet
+// zeros, so it is greater exactly when one of them is not zero. Folding never turns a
+// byte into zero or zero into another byte, so it does not matter for that rest.
 template <typename Unit, typename CompareRun>
 int CompareColumns(const Unit* a, std::int32_t la, const Unit* b, std::int32_t lb,
-                   std::int32_t start, std::int32_t n, CompareRun compareRun) {
-  std::int32_t realA = Available(la, start, n);
-  std::int32_t realB = Available(lb, start, n);
+                   std::int32_t start, std::int32_t width, CompareRun compareRun) {
+  std::int32_t realA = Available(la, start, width);
+  std::int32_t realB = Available(lb, start, width);
   std::int32_t common = std::min(realA, realB);
-  int r = compareRun(a + start, b + start, common);
+  int r = compareRun(a, b, start, common);
   if (r != 0 || realA == realB) return r;
-  // One side ended inside the window: its zero meets the other side's next unit.
-  if (realA > realB) return a[start + common] != 0 ? 1 : 0;
-  return b[start + common] != 0 ? -1 : 0;
+  if (realA > realB) return AnyNonZero(a + start + common, realA - common) ? 1 : 0;
+  return AnyNonZero(b + start + common, realB - common) ? -1 : 0;
+}
+
+// A numeric key: each line's number is read from its own bytes (units) of the key's
+// columns, at most the first 256 of them, up to its own end.
+template <typename Unit, typename Number>
+int CompareNumbers(const Unit* a, std::int32_t la, const Unit* b, std::int32_t lb,
+                   std::int32_t start, std::int32_t width, Number number) {
+  std::int32_t window = std::min<std::int32_t>(width, kNumberWindow);
+  double x = number(a + std::min(start, la), Available(la, start, window));
+  double y = number(b + std::min(start, lb), Available(lb, start, window));
+  return (x > y) - (x < y);
 }
 
 template <typename Unit, typename CompareRun, typename Number>
@@ -94,17 +143,15 @@ int CompareByKeys(const LineOrder& order, const Unit* a, std::int32_t la, const 
   for (int k = 0; k < order.keyCount; ++k) {
     const SortKey& key = order.keys[k];
     std::int32_t start = key.position - 1;
-    std::int32_t n = ComparedWidth(key, shorter);
     int r = 0;
-    if (n <= 0) {
+    if (shorter < start) {
+      // The shorter line ends before the column in front of the key: it does not
+      // reach the key, and the longer line sorts after it.
       r = (la > lb) - (la < lb);
     } else if (key.type == 'S') {
-      r = CompareColumns(a, la, b, lb, start, n, compareRun);
+      r = CompareColumns(a, la, b, lb, start, key.length, compareRun);
     } else {
-      std::int32_t window = std::min<std::int32_t>(n, kNumberWindow);
-      double x = number(a + std::min(start, la), Available(la, start, window));
-      double y = number(b + std::min(start, lb), Available(lb, start, window));
-      r = (x > y) - (x < y);
+      r = CompareNumbers(a, la, b, lb, start, key.length, number);
     }
     if (r != 0) return key.order == 'D' ? -r : r;
   }
@@ -127,16 +174,20 @@ double ReadKeptNumber(const Unit* text, std::int32_t n) {
   return ConvertNumber(kept, static_cast<std::size_t>(count));
 }
 
-// Up to `count` bytes from `from` as the high bytes of a number of `width` bytes,
-// folded when asked, then the line's end as a zero byte.
+// Up to `width` bytes of a line from `from` as the high bytes of a number of `width`
+// bytes, folded as the full comparison folds them, then zero bytes behind the line's
+// end.
 std::uint64_t PackBytes(const unsigned char* line, std::int32_t length, std::int32_t from,
                         std::int32_t width, bool fold) {
   std::uint64_t packed = 0;
-  for (std::int32_t i = 0; i < width; ++i) {
-    std::int32_t at = from + i;
-    unsigned char byte = at < length ? line[at] : 0;
-    packed = (packed << 8) | (fold ? kFold.map[byte] : byte);
+  std::int32_t real = Available(length, from, width);
+  if (fold && real > 0) {
+    FoldedBytes bytes(line, from);
+    for (std::int32_t i = 0; i < real; ++i) packed = (packed << 8) | bytes.Next();
+  } else {
+    for (std::int32_t i = 0; i < real; ++i) packed = (packed << 8) | line[from + i];
   }
+  for (std::int32_t i = real; i < width; ++i) packed <<= 8;
   return packed;
 }
 
@@ -155,8 +206,7 @@ std::uint64_t LinePrefix(const LineOrder& order, const unsigned char* line, std:
   if (key.type != 'S') return 0;
   std::int32_t start = key.position - 1;
   if (length < start) return static_cast<std::uint64_t>(length);
-  // The key's columns as far as 7 bytes go, and the line's end inside them as zero:
-  // zero padding stops being the line's end only where the key has ended.
+  // The key's padded window as far as 7 bytes go.
   std::int32_t width = std::min<std::int32_t>(key.length, 7);
   std::uint64_t packed = PackBytes(line, length, start, width, order.foldCase);
   packed <<= 8 * (7 - width);
@@ -175,16 +225,15 @@ int CompareLineBytes(const LineOrder& order, const unsigned char* a, std::int32_
                      const unsigned char* b, std::int32_t lengthB) {
   if (order.keyCount == 0) return CompareWholeBytes(a, lengthA, b, lengthB, order.foldCase);
   bool fold = order.foldCase;
-  auto compareRun = [fold](const unsigned char* x, const unsigned char* y, std::int32_t n) {
-    return CompareBytes(x, y, n, fold);
-  };
+  auto compareRun = [fold](const unsigned char* x, const unsigned char* y, std::int32_t from,
+                           std::int32_t n) { return CompareByteRun(x, y, from, n, fold); };
   return CompareByKeys(order, a, lengthA, b, lengthB, compareRun, KeyNumber);
 }
 
 int CompareLineUnits(const LineOrder& order, const std::uint16_t* a, std::int32_t lengthA,
                      const std::uint16_t* b, std::int32_t lengthB) {
   if (order.keyCount == 0) return CompareWholeUnits(a, lengthA, b, lengthB);
-  return CompareByKeys(order, a, lengthA, b, lengthB, CompareUnits, WideKeyNumber);
+  return CompareByKeys(order, a, lengthA, b, lengthB, CompareUnitRun, WideKeyNumber);
 }
 
 }  // namespace tw

@@ -5,12 +5,21 @@
 // A line is given as its bytes (narrow text) or 16-bit units (wide text) and its
 // length, without its line end. A NUL inside a line is data like any other byte.
 //
-// Without keys two lines compare as strings in which the end of the shorter line
-// counts as a zero byte below every other byte: "foo" sorts before "foo<TAB>bar",
-// and a line compares the same whatever line end it had in the file. With column
-// keys, the column right behind the shorter line holds the zero byte that ends it;
-// no key looks further into the longer line than that column, and a key that starts
-// behind it lets the longer line sort after the shorter one.
+// Without keys two lines compare as strings, and a line that is the beginning of the
+// other sorts first: "foo" sorts before "foo<TAB>bar" and before "foo<NUL>", and a line
+// compares the same whatever line end it had in the file.
+//
+// With column keys, a line that ends before the column in front of a key does not
+// reach the key: it sorts before every line that does, and such lines sort by their
+// length. Of a line that reaches it, a string key compares the line's bytes in the
+// key's columns, padded with zero bytes where the line ends inside them (so the end of
+// the shorter line counts as a zero byte, and "ab" sorts before "abc"). A numeric key
+// reads each line's number from that line's own bytes of the key's columns.
+//
+// Ignoring case (narrow text) folds "A" to "Z" onto "a" to "z" where the letter is a
+// character of its own: characters are counted by the Shift_JIS rule from the line's
+// first byte, also for a key that starts in the middle of a two-byte character, and
+// the second byte of a two-byte character is never folded.
 #pragma once
 
 #include <cstdint>
@@ -42,16 +51,15 @@ int CompareLineUnits(const LineOrder& order, const std::uint16_t* a, std::int32_
 
 // A sort key prefix of a narrow line: eight bytes, compared as one unsigned number,
 // that order lines the way the first key (or the whole line) does, as far as they go.
-// When the prefixes of two lines differ, their order is the prefixes' order (reversed
-// for a descending first key) or the lines are equal under the full comparison; only
-// lines with equal prefixes need the full comparison. This lets a sort decide most
+// When the prefixes of two lines differ, the full comparison orders the lines as the
+// prefixes are ordered (reversed for a descending first key); only lines with equal
+// prefixes need the full comparison. This lets a sort decide most
 // comparisons without reading the lines.
 //   whole lines: the first 8 bytes, zero behind the line's end;
 //   a first string key at column s: a line that ends before column s - 1 (and so
 //   sorts before every line that reaches the key, by its length) gives its length;
-//   any other line gives the byte 1 and the first 7 bytes of the key's columns, with
-//   the zero that ends the line when it ends inside them.
-// ASCII letters are folded when the order folds them.
+//   any other line gives the byte 1 and the first 7 bytes of the key's padded columns.
+// ASCII letters are folded as the full comparison folds them.
 std::uint64_t LinePrefix(const LineOrder& order, const unsigned char* line, std::int32_t length);
 // 1 when the prefixes order lines ascending, -1 descending, 0 when they tell nothing
 // (a numeric first key).

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <random>
 #include <string>
 #include <vector>
@@ -79,12 +80,25 @@ TEST(CompareLineBytes, TableOfCases) {
       {"key (3,2) inside both", {Key(3, 2)}, "abcd", "xxcdyy", false, 0},
       {"key past the end of a short line, ab", {Key(5, 3)}, "ab", "abcdefg", false, -1},
       {"key past the end, descending", {Key(5, 3, 'D')}, "ab", "abcdefg", false, 1},
-      {"zero behind the line equals a NUL byte",
+      {"padding zeros meet the longer line's NUL bytes",
+       {Key(1, 10)},
+       "abc",
+       string("abc\0", 4),
+       false,
+       0},
+      {"a byte behind the longer line's NUL still counts",
        {Key(1, 10)},
        "abc",
        string("abc\0x", 5),
        false,
-       0},
+       -1},
+      {"behind the key's end nothing counts", {Key(1, 4)}, "abc", string("abc\0x", 5), false, 0},
+      {"NUL bytes inside both windows",
+       {Key(2, 3)},
+       string("a\0\0b", 4),
+       string("a\0b", 3),
+       false,
+       -1},
       {"second key decides", {Key(1, 1), Key(2, 1, 'D')}, "ab", "ac", false, 1},
       {"column folding", {Key(1, 3)}, "ABC", "abc", true, 0},
       {"column without folding", {Key(1, 3)}, "ABC", "abc", false, -1},
@@ -94,6 +108,36 @@ TEST(CompareLineBytes, TableOfCases) {
       {"number descending", {Key(1, 6, 'D', 'I')}, "1,000", " 12", false, -1},
       {"number of letters is zero", {Key(1, 3, 'A', 'I')}, "abc", "", false, 0},
       {"numbers 12ab after 3xyz", {Key(1, 4, 'A', 'I')}, "12ab", "3xyz", false, 1},
+      {"a longer line's number is read whole",
+       {Key(11, 12, 'A', 'I')},
+       "banana    1,050",
+       "apple     120",
+       false,
+       1},
+      {"a longer line's decimals count",
+       {Key(11, 12, 'A', 'I')},
+       "eggplant  7.25",
+       "fig       7",
+       false,
+       1},
+      {"the shorter line's number is its own",
+       {Key(11, 12, 'A', 'I')},
+       "cherry    98",
+       "date      1,200.5",
+       false,
+       -1},
+      {"a line ending right in front of a number key reads 0",
+       {Key(5, 3, 'A', 'I')},
+       "abcd",
+       "abcd-1",
+       false,
+       1},
+      {"a line ending before that does not reach the number key",
+       {Key(5, 3, 'A', 'I')},
+       "abc",
+       "abcd-1",
+       false,
+       -1},
       {"empty line first on a column key", {Key(1, 1)}, "", "\t", false, -1},
   };
   for (const OrderCase& c : cases) {
@@ -114,6 +158,185 @@ TEST(CompareLineUnits, WideLinesCompareByUnitValueWithCase) {
   EXPECT_EQ(CompareWide({Key(5, 3, 'D')}, Units("ab"), Units("abcdefg")), 1);
   EXPECT_EQ(CompareWide({Key(1, 5, 'A', 'I')}, Units("1,000"), Units(" 12")), 1);
   EXPECT_EQ(CompareWide({Key(2, 2)}, u"x\u3042b", u"y\u3042b"), 0);
+}
+
+// Ignoring case folds only the ASCII letters that are characters of their own; the
+// second byte of a Shift_JIS character (0x40 to 0xFC) stays as it is, whether the
+// comparison starts at the line's first byte or inside a two-byte character.
+TEST(CompareLineBytes, FoldingSkipsTheSecondByteOfShiftJisCharacters) {
+  const std::string a = "\x83\x41";                     // katakana A
+  const std::string dzi = "\x83\x61";                   // katakana DI with voicing marks
+  const std::string sony = "\x83\x5C\x83\x6A\x81\x5B";  // "sony": its second bytes 0x5C, 0x6A
+  const std::string apple = "\x83\x41\x83\x62\x83\x76\x83\x8B";
+  const std::vector<OrderCase> cases = {
+      {"whole: A and DI differ", {}, a, dzi, true, -1},
+      {"whole: sony after apple", {}, sony, apple, true, 1},
+      {"whole: letters behind a character still fold", {}, a + "X", a + "x", true, 0},
+      {"whole: a lone lead byte at the end", {}, "b\x83", "B\x83", true, 0},
+      {"key on both bytes", {Key(1, 2)}, a, dzi, true, -1},
+      {"key starting on the second byte", {Key(2, 1)}, a, "xa", true, -1},
+      {"key starting on a letter of its own", {Key(2, 1)}, "xA", "xa", true, 0},
+      {"two lead-range bytes pair off before a letter",
+       {Key(3, 1)},
+       "\x83\x83"
+       "A",
+       "\x83\x83"
+       "a",
+       true,
+       0},
+      {"three lead-range bytes make the letter a second byte",
+       {Key(4, 1)},
+       "\x83\x83\x83"
+       "A",
+       "\x83\x83\x83"
+       "a",
+       true,
+       -1},
+      {"a single-byte katakana is a character of its own",
+       {Key(2, 1)},
+       "\xB1"
+       "A",
+       "\xB1"
+       "a",
+       true,
+       0},
+      {"each line counts its own characters", {Key(2, 2)}, "\x83\x41\x42", "xab", true, -1},
+  };
+  for (const OrderCase& c : cases) {
+    EXPECT_EQ(CompareNarrow(c.keys, c.a, c.b, c.fold), c.expected) << c.what;
+    EXPECT_EQ(CompareNarrow(c.keys, c.b, c.a, c.fold), -c.expected) << c.what << " (swapped)";
+  }
+}
+
+// An independent model of the order: each line has, per key, a value of its own (not
+// reaching the key, with its length; or the key's columns padded with zero bytes; or
+// the number read from its own columns), and lines compare by these values. The line
+// order must agree with it on every pair, which also makes it an order.
+template <typename Text>
+Text FoldedText(const Text& line, bool fold) {
+  if (!fold) return line;
+  Text folded = line;
+  bool second = false;
+  for (auto& c : folded) {
+    auto byte = static_cast<unsigned char>(c);
+    if (second) {
+      second = false;
+    } else if ((byte >= 0x81 && byte <= 0x9F) || (byte >= 0xE0 && byte <= 0xFC)) {
+      second = true;
+    } else if (byte >= 'A' && byte <= 'Z') {
+      c = static_cast<typename Text::value_type>(byte - 'A' + 'a');
+    }
+  }
+  return folded;
+}
+
+template <typename Text>
+double ModelNumber(const Text& field) {
+  std::string kept;
+  for (std::size_t i = 0; i < field.size() && i < 256; ++i) {
+    auto c = static_cast<std::uint16_t>(field[i]);
+    if ((c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.') kept += static_cast<char>(c);
+  }
+  return std::atof(kept.c_str());
+}
+
+template <typename Text>
+int ModelCompareKey(const tw::SortKey& key, const Text& a, const Text& b, bool fold) {
+  std::size_t start = static_cast<std::size_t>(key.position - 1);
+  bool reachesA = a.size() >= start;
+  bool reachesB = b.size() >= start;
+  if (!reachesA || !reachesB) {
+    if (reachesA != reachesB) return reachesA ? 1 : -1;
+    return (a.size() > b.size()) - (a.size() < b.size());
+  }
+  auto columns = [&](const Text& line) {
+    return line.substr(start, static_cast<std::size_t>(key.length));
+  };
+  if (key.type != 'S') {
+    double x = ModelNumber(columns(a));
+    double y = ModelNumber(columns(b));
+    return (x > y) - (x < y);
+  }
+  auto padded = [&](const Text& line) {
+    Text window = FoldedText(line, fold).substr(start, static_cast<std::size_t>(key.length));
+    window.resize(static_cast<std::size_t>(key.length), 0);
+    return window;
+  };
+  return Sign(padded(a).compare(padded(b)));
+}
+
+template <typename Text>
+int ModelCompare(const std::vector<tw::SortKey>& keys, const Text& a, const Text& b, bool fold) {
+  if (keys.empty()) return Sign(FoldedText(a, fold).compare(FoldedText(b, fold)));
+  for (const tw::SortKey& key : keys) {
+    int r = ModelCompareKey(key, a, b, fold);
+    if (r != 0) return key.order == 'D' ? -r : r;
+  }
+  return 0;
+}
+
+std::vector<tw::SortKey> RandomKeys(std::mt19937* random) {
+  std::uniform_int_distribution<int> count(0, 3);
+  std::uniform_int_distribution<int> column(1, 9);
+  std::uniform_int_distribution<int> length(1, 6);
+  std::bernoulli_distribution coin(0.5);
+  std::vector<tw::SortKey> keys;
+  for (int k = count(*random); k > 0; --k) {
+    keys.push_back(Key(column(*random), length(*random), coin(*random) ? 'D' : 'A',
+                       coin(*random) ? 'S' : 'I'));
+  }
+  return keys;
+}
+
+TEST(CompareLineBytes, AgreesWithAValueOfEachLine) {
+  std::mt19937 random(31);
+  static const char kAlphabet[] = "aAbB\0\x83\x41\x61\xB1 ,.-19";
+  const std::string alphabet(kAlphabet, sizeof kAlphabet - 1);
+  std::uniform_int_distribution<int> length(0, 12);
+  std::uniform_int_distribution<std::size_t> pick(0, alphabet.size() - 1);
+  std::bernoulli_distribution coin(0.5);
+  for (int round = 0; round < 300; ++round) {
+    std::vector<tw::SortKey> keys = RandomKeys(&random);
+    bool fold = coin(random);
+    std::vector<std::string> lines;
+    for (int i = 0; i < 40; ++i) {
+      std::string line;
+      for (int k = length(random); k > 0; --k) line += alphabet[pick(random)];
+      lines.push_back(line);
+    }
+    for (const std::string& a : lines) {
+      for (const std::string& b : lines) {
+        ASSERT_EQ(CompareNarrow(keys, a, b, fold), ModelCompare(keys, a, b, fold))
+            << ::testing::PrintToString(std::vector<int>(a.begin(), a.end())) << " / "
+            << ::testing::PrintToString(std::vector<int>(b.begin(), b.end())) << " round " << round;
+      }
+    }
+  }
+}
+
+TEST(CompareLineUnits, AgreesWithAValueOfEachLine) {
+  std::mt19937 random(37);
+  static const char16_t kAlphabet[] = u"aAbB\0\u3042\uFF41 ,.-19\uFFFF";
+  const std::u16string alphabet(kAlphabet, sizeof kAlphabet / sizeof kAlphabet[0] - 1);
+  std::uniform_int_distribution<int> length(0, 12);
+  std::uniform_int_distribution<std::size_t> pick(0, alphabet.size() - 1);
+  for (int round = 0; round < 300; ++round) {
+    std::vector<tw::SortKey> keys = RandomKeys(&random);
+    std::vector<std::u16string> lines;
+    for (int i = 0; i < 40; ++i) {
+      std::u16string line;
+      for (int k = length(random); k > 0; --k) line += alphabet[pick(random)];
+      lines.push_back(line);
+    }
+    for (const std::u16string& a : lines) {
+      for (const std::u16string& b : lines) {
+        // Case always counts in wide text, whatever the order asks.
+        ASSERT_EQ(CompareWide(keys, a, b, true), ModelCompare(keys, a, b, false))
+            << ::testing::PrintToString(std::vector<int>(a.begin(), a.end())) << " / "
+            << ::testing::PrintToString(std::vector<int>(b.begin(), b.end())) << " round " << round;
+      }
+    }
+  }
 }
 
 struct NumberCase {
@@ -167,13 +390,12 @@ TEST(KeyNumber, WideFullWidthDigitsAreNotDigits) {
 
 }  // namespace
 
-// The sort prefix may decide a comparison only as the full comparison would. With
-// column keys, lines hold no NUL byte here: a NUL where the other line has ended
-// compares equal to that end, which leaves no consistent order to agree with.
+// The sort prefix may decide a comparison only as the full comparison would, NUL
+// bytes, Shift_JIS characters and folding included.
 TEST(LinePrefix, NeverContradictsTheFullComparison) {
   std::mt19937 random(17);
-  const std::string withNul("aAbB\0\x01\xFF z", 9);
-  const std::string withoutNul("aAbB\x01\xFF z");
+  static const char kAlphabet[] = "aAbB\0\x01\xFF z\x83";
+  const std::string alphabet(kAlphabet, sizeof kAlphabet - 1);
   std::uniform_int_distribution<int> length(0, 12);
   std::uniform_int_distribution<int> column(1, 9);
   std::bernoulli_distribution coin(0.5);
@@ -189,7 +411,6 @@ TEST(LinePrefix, NeverContradictsTheFullComparison) {
     order.foldCase = coin(random);
     int direction = tw::PrefixDirection(order);
     ASSERT_NE(direction, 0);
-    const std::string& alphabet = keys.empty() ? withNul : withoutNul;
     std::uniform_int_distribution<std::size_t> pick(0, alphabet.size() - 1);
     std::vector<std::string> lines;
     for (int i = 0; i < 30; ++i) {

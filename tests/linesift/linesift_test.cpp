@@ -9,6 +9,7 @@
 
 namespace {
 
+using namespace std::string_literals;
 using linetest::CrLf;
 using linetest::ErrorLine;
 using linetest::HasLine;
@@ -73,6 +74,43 @@ std::vector<SortCase> SortCases() {
        bom + Wide(u"\u3042b\nxa\n\u3044c\n"),
        {"(2,1)"},
        bom + WideCrLf({u"xa", u"\u3042b", u"\u3044c"})},
+      {"a number key reads each line's own number, however long",
+       "apple     120\nbanana    1,050\ncherry    98\ndate      1,200.5\neggplant  7.25\n"
+       "fig       7\n",
+       {"key(11,12)attr(A;I)"},
+       CrLf({"fig       7", "eggplant  7.25", "cherry    98", "apple     120", "banana    1,050",
+             "date      1,200.5"})},
+      {"the same in wide text",
+       bom + Wide(u"apple     120\nbanana    1,050\ncherry    98\ndate      1,200.5\n"
+                  u"eggplant  7.25\nfig       7\n"),
+       {"key(11,12)attr(A;I)"},
+       bom + WideCrLf({u"fig       7", u"eggplant  7.25", u"cherry    98", u"apple     120",
+                       u"banana    1,050", u"date      1,200.5"})},
+      {"NUL bytes in a key meet the zeros that pad a shorter line (behind a tied first key)",
+       "00000004\0b\n00000001\0\0a\n00000003\n00000002\0\n"s,
+       {"key(1,1)key(9,3)key(1,8)"},
+       CrLf({"00000002\0"s, "00000003", "00000001\0\0a"s, "00000004\0b"s})},
+      {"the same in wide text",
+       bom + Wide(u"00000004\0b\n00000001\0\0a\n00000003\n00000002\0\n"s),
+       {"key(1,1)key(9,3)key(1,8)"},
+       bom + WideCrLf({u"00000002\0"s, u"00000003", u"00000001\0\0a"s, u"00000004\0b"s})},
+      {"ignore case keeps the second byte of katakana: sony, apple, sakura",
+       "\x83\x5C\x83\x6A\x81\x5B\n\x83\x41\x83\x62\x83\x76\x83\x8B\n\x83\x54\x83\x4E\x83\x89\n",
+       {"/I"},
+       CrLf({"\x83\x41\x83\x62\x83\x76\x83\x8B", "\x83\x54\x83\x4E\x83\x89",
+             "\x83\x5C\x83\x6A\x81\x5B"})},
+      {"ignore case: katakana A before DI",
+       "\x83\x61\n\x83\x41\n",
+       {"/I"},
+       CrLf({"\x83\x41", "\x83\x61"})},
+      {"ignore case on a key that starts on a second byte",
+       "xB\nx_\n\x83\x41\nxa\n",
+       {"(2,1)", "/I"},
+       CrLf({"\x83\x41", "x_", "xa", "xB"})},
+      {"wide katakana under ignore case compare exactly",
+       bom + Wide(u"\u30BD\u30CB\u30FC\n\u30A2\u30C3\u30D7\u30EB\n\u30B5\u30AF\u30E9\n"),
+       {"/I"},
+       bom + WideCrLf({u"\u30A2\u30C3\u30D7\u30EB", u"\u30B5\u30AF\u30E9", u"\u30BD\u30CB\u30FC"})},
   };
 }
 

@@ -8,6 +8,7 @@
 
 namespace {
 
+using namespace std::string_literals;
 using linetest::CrLf;
 using linetest::ErrorLine;
 using linetest::HasLine;
@@ -70,6 +71,30 @@ std::vector<MergeCase> MergeCases() {
        {Wide(u"a\r\n"), Wide(u"A\r\n")},
        {"/Wide", "/I"},
        bom + WideCrLf({u"A", u"a"})},
+      {"a number key reads each line's own number, however long",
+       {"fig       7\r\ncherry    98\r\nbanana    1,050\r\n",
+        "eggplant  7.25\r\napple     120\r\ndate      1,200.5\r\n"},
+       {"(11,12)[A;I]"},
+       CrLf({"fig       7", "eggplant  7.25", "cherry    98", "apple     120", "banana    1,050",
+             "date      1,200.5"})},
+      {"NUL bytes in a key compare as Linesift compares them",
+       {"00000003\r\n00000004\0b\r\n"s, "00000002\0\r\n00000001\0\0a\r\n"s},
+       {"(9,3)(1,8)"},
+       CrLf({"00000002\0"s, "00000003", "00000001\0\0a"s, "00000004\0b"s})},
+      {"the same in wide text",
+       {bom + Wide(u"00000003\r\n00000004\0b\r\n"s), Wide(u"00000002\0\r\n00000001\0\0a\r\n"s)},
+       {"(9,3)(1,8)", "/W"},
+       bom + WideCrLf({u"00000002\0"s, u"00000003", u"00000001\0\0a"s, u"00000004\0b"s})},
+      {"ignore case keeps the second byte of katakana",
+       {"\x83\x41\x83\x62\x83\x76\x83\x8B\r\n\x83\x5C\x83\x6A\x81\x5B\r\n",
+        "\x83\x54\x83\x4E\x83\x89\r\n"},
+       {"/I"},
+       CrLf({"\x83\x41\x83\x62\x83\x76\x83\x8B", "\x83\x54\x83\x4E\x83\x89",
+             "\x83\x5C\x83\x6A\x81\x5B"})},
+      {"ignore case on a key that starts on a second byte",
+       {"\x83\x41\r\nxa\r\nxB\r\n", "x_\r\n"},
+       {"(2,1)", "/I"},
+       CrLf({"\x83\x41", "x_", "xa", "xB"})},
   };
 }
 
