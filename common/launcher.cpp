@@ -5,8 +5,8 @@
 // word decides how the child starts:
 //   - directly, with the words as its arguments: on Windows when the word ends in
 //     "exe"; on Linux when it is an executable file, or when it names a file by its
-//     folder and no such file exists (the start then fails with -1, as a missing
-//     program does on Windows);
+//     folder and no such file exists (the start then fails, as a missing program
+//     does on Windows);
 //   - otherwise through the command interpreter: "%windir%\SYSTEM32\CMD.EXE /C" on
 //     Windows, "/bin/sh -c" on Linux, after changing the current folder to the
 //     folder of the program word.
@@ -20,6 +20,7 @@
 #include "common/platform/files.h"
 #include "common/platform/process.h"
 #include "common/platform/registry.h"
+#include "common/report.h"
 #include "common/words.h"
 #include "common/workfile.h"
 
@@ -240,15 +241,50 @@ std::vector<PathEntry> SplitPathValue(const std::string& value) {
 
 }  // namespace
 
-int RunAndWait(const std::string& commandLine) {
-  if (commandLine.size() < 4) return -1;
+plat::ChildEnd RunChildAndWait(const std::string& commandLine) {
+  plat::ChildEnd notFound;
+  if (commandLine.size() < 4) return notFound;
   std::vector<std::string> words = SplitCommandWords(commandLine);
-  if (words.empty()) return -1;
+  if (words.empty()) return notFound;
   LaunchPlan plan;
   bool planned =
       WindowsPaths() ? PlanWindows(std::move(words), &plan) : PlanPosix(std::move(words), &plan);
-  if (!planned) return -1;
-  return plat::StartAndWait(plan.words, plan.commandLine);
+  if (!planned) return notFound;
+  return plat::RunChild(plan.words, plan.commandLine);
+}
+
+int RunAndWait(const std::string& commandLine) {
+  return plat::StatusOfChildEnd(RunChildAndWait(commandLine));
+}
+
+plat::ChildEnd RunMergeChild(const std::string& program, const std::string& commandLine) {
+  plat::ChildEnd end;
+  if (!plat::PathExists(program)) return end;
+  if (!plat::IsExecutableFile(program)) {
+    end.how = plat::ChildEnd::How::kNotStarted;
+    end.error = plat::kAccessDeniedError;
+    return end;
+  }
+  return RunChildAndWait(commandLine);
+}
+
+bool ReportMergeChildFailure(const std::string& programFile, const plat::ChildEnd& end) {
+  using How = plat::ChildEnd::How;
+  if (end.how == How::kExited && end.status == 0) return false;
+  if (end.how == How::kNotFound || (end.how == How::kExited && end.status == -1)) {
+    ReportError("マージプログラム\"%s\"が存在しません", programFile.c_str());
+  } else if (end.how == How::kNotStarted) {
+    ReportError("マージプログラム\"%s\"を起動できません(%s)", programFile.c_str(),
+                plat::SystemErrorText(end.error).c_str());
+  } else {
+    // The number goes into the message text; it holds digits and a sign only.
+    std::string number = std::to_string(end.status);
+    ReportError(end.how == How::kSignaled
+                    ? "マージプログラム\"%s\"がシグナル%sで終了しました"
+                    : "マージプログラム\"%s\"が終了コード%sで異常終了しました",
+                programFile.c_str(), number.c_str());
+  }
+  return true;
 }
 
 bool ComposeRegisteredPath(const std::string& current, const std::string& folder,

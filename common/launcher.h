@@ -3,6 +3,8 @@
 
 #include <string>
 
+#include "common/platform/process.h"
+
 namespace tw {
 
 // Starts the program named by the first word of `commandLine` (words separated by
@@ -12,6 +14,20 @@ namespace tw {
 // the running program when it names no folder; any other goes through the command
 // interpreter (CMD.EXE /C; /bin/sh -c on Linux). No length limit cuts a word.
 int RunAndWait(const std::string& commandLine);
+// The same, telling how the child ended: its status, a signal, or why it did not start.
+plat::ChildEnd RunChildAndWait(const std::string& commandLine);
+
+// Starts a merge program (its file `program`, its command line `commandLine`) and
+// waits for it. A program file that is missing is not found; one that exists but may
+// not be executed is not started, with the system's "access denied" as the reason
+// (the interpreter branch would only fail later, and less clearly).
+plat::ChildEnd RunMergeChild(const std::string& program, const std::string& commandLine);
+
+// Reports a merge program child that did not end with status 0, naming the program
+// file and what happened (missing, or -1 as a missing program is reported; not
+// startable and why; ended by a signal; another exit status). False, with nothing
+// reported, when it ended with 0.
+bool ReportMergeChildFailure(const std::string& programFile, const plat::ChildEnd& end);
 
 // Makes sure that the running program's folder is an entry of the user's "Path"
 // value (Windows registry). 1 when it already was or was added, 0 when the value

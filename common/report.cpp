@@ -20,10 +20,13 @@ namespace {
 std::FILE* g_stream = nullptr;  // null: standard error
 char g_timeText[64];            // the last time text formatted; each report overwrites it
 
-// Writes `format` (already in console encoding) with its "%s" replaced by `text`
-// and each "%%" by one "%". Nothing else in the format is interpreted.
-void WriteFilled(std::FILE* stream, const std::string& format, const char* text) {
-  const char* fill = text != nullptr ? text : "";
+// Writes `format` (already in console encoding) with its "%s" replaced by the texts
+// in order (the last one fills any further "%s") and each "%%" by one "%". Nothing
+// else in the format is interpreted.
+void WriteFilled(std::FILE* stream, const std::string& format, const char* text,
+                 const char* second = nullptr) {
+  const char* fills[2] = {text != nullptr ? text : "", second != nullptr ? second : ""};
+  int used = 0;
   std::size_t start = 0;
   for (std::size_t i = 0; i + 1 < format.size(); ++i) {
     if (format[i] != '%') continue;
@@ -31,7 +34,8 @@ void WriteFilled(std::FILE* stream, const std::string& format, const char* text)
     if (next != 's' && next != '%') continue;
     std::fwrite(format.data() + start, 1, i - start, stream);
     if (next == 's') {
-      std::fputs(fill, stream);
+      std::fputs(fills[used], stream);
+      if (used == 0 && second != nullptr) used = 1;
     } else {
       std::fputc('%', stream);
     }
@@ -71,10 +75,14 @@ const char* CurrentTimeText() {
 }
 
 void ReportError(const char* format, const char* text) {
+  ReportError(format, text, nullptr);
+}
+
+void ReportError(const char* format, const char* text, const char* second) {
   std::FILE* stream = ReportStream();
   const char* time = CurrentTimeText();
   WriteFilled(stream, plat::ToConsoleText("◆%s "), time);
-  WriteFilled(stream, plat::ToConsoleText(format), text);
+  WriteFilled(stream, plat::ToConsoleText(format), text, second);
   std::fputc('\n', stream);
   std::fflush(stream);
 }

@@ -14,6 +14,8 @@ namespace tw {
 // "◆YYYY/MM/DD hh:mm:ss " + format filled with text + "\n"; flushes stderr.
 // `format` holds at most one "%s"; `text` may be null when it holds none.
 void ReportError(const char* format, const char* text = nullptr);
+// The same with two texts: the first "%s" takes `text`, the second `second`.
+void ReportError(const char* format, const char* text, const char* second);
 
 // A settings line ("◇..."), printf-style; not flushed.
 void PrintSetting(const char* format, ...) __attribute__((format(printf, 1, 2)));

@@ -259,16 +259,20 @@ bool OpenPrivateWorkFolder() {
   if (!g_privateFolder.empty()) return true;
   std::string parent = WorkFolder();
   if (parent.empty()) parent = std::string(1, plat::PathSeparator());
+  // The handler is armed first, and the folder is made and recorded with interrupts
+  // deferred: an interrupt comes before the folder exists or after it is recorded.
+  plat::InstallInterruptHandler(&RemoveOnInterrupt);
+  plat::InterruptsDeferred deferred;
   std::string made;
   if (!plat::MakePrivateFolder(parent, kPrivatePrefix, &made)) return false;
   g_folderBeforePrivate = WorkFolder();
   g_privateFolder = made;
   SetWorkFolder(made);
-  plat::InstallInterruptHandler(&RemoveOnInterrupt);
   return true;
 }
 
 void RemovePrivateWorkFolder() {
+  plat::InterruptsDeferred deferred;
   if (g_privateFolder.empty()) return;
   plat::RemoveFolderTree(g_privateFolder);
   SetWorkFolder(g_folderBeforePrivate);

@@ -60,12 +60,14 @@ std::string LineMergeProgramPath() {
   return FolderOfPath(plat::OwnProgramPath()) + "Lineweave" + plat::ExecutableSuffix();
 }
 
-int HandOffLines(int runCount, const std::string& output) {
+int HandOffLines(int runCount, const std::string& output, plat::ChildEnd* end) {
   std::string program = LineMergeProgramPath();
   std::string listPath = MakeListFileName();
   int result = 1;
+  *end = plat::ChildEnd();
   if (WriteRunList(listPath, runCount) == 0) {
-    result = RunAndWait(BuildLineMergeCommand(program, listPath, output));
+    *end = RunMergeChild(program, BuildLineMergeCommand(program, listPath, output));
+    result = 0;
   }
   plat::RemoveFile(listPath);
   return result;

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <string>
 
+#include "common/platform/process.h"
+
 namespace tw {
 
 // The write buffer of runs and of the merge output. Runs are written in one sweep over
@@ -32,9 +34,9 @@ std::string BuildLineMergeCommand(const std::string& mergeProgram, const std::st
 std::string LineMergeProgramPath();
 
 // Writes the list file of `runCount` runs, starts Lineweave on it with `output` as its
-// output, waits, and deletes the list file. Returns the merge program's exit status,
-// -1 when it could not be started, or 1 when the list file could not be written (the
-// merge is then not started).
-int HandOffLines(int runCount, const std::string& output);
+// output, waits, and deletes the list file. Returns 0 when Lineweave was asked to
+// run (`*end` tells how it ended or why it did not start), or 1 when the list file
+// could not be written (the merge is then not started).
+int HandOffLines(int runCount, const std::string& output, plat::ChildEnd* end);
 
 }  // namespace tw

@@ -94,7 +94,9 @@ TEST_F(LineRuns, OptionsTextAndMergeCommandLine) {
 TEST_F(LineRuns, TheListFileIsGoneAfterAFailedHandOff) {
   // No Lineweave beside the test program: it cannot be started.
   std::string list = tw::MakeListFileName();
-  EXPECT_EQ(tw::HandOffLines(3, folder_.File("out.txt")), -1);
+  plat::ChildEnd end;
+  EXPECT_EQ(tw::HandOffLines(3, folder_.File("out.txt"), &end), 0);
+  EXPECT_EQ(end.how, plat::ChildEnd::How::kNotFound);
   EXPECT_FALSE(twtest::FileExists(list));
   EXPECT_FALSE(twtest::FileExists(folder_.File("out.txt")));
 }

@@ -5,10 +5,11 @@
 // chunk is sorted and written as a run), then make the output from the runs: a
 // single run is renamed to the output or copied to standard output; several runs are
 // merged by Lineweave. Any failure after the command line was accepted ends with
-// status 1, no output under the output name, and no work files left behind.
+// status 1, the output name as it was before, and no work files left behind.
 #include <string>
 
 #include "common/launcher.h"
+#include "common/outputfile.h"
 #include "common/platform/console.h"
 #include "common/platform/files.h"
 #include "common/platform/process.h"
@@ -36,10 +37,9 @@ void LoadWholeInput() {
   }
 }
 
-// Removes whatever was made under the output name by a run that failed.
+// A run that failed leaves whatever stood under the output name as it was: the
+// result only ever replaces it whole.
 int Failed() {
-  const tw::TextSortSettings& settings = tw::TextSettings();
-  if (!settings.stdoutMode) plat::RemoveFile(settings.outputName);
   return kStatusFailed;
 }
 
@@ -55,14 +55,22 @@ int CopyResultToStdout(const std::string& path) {
 
 // One run is the result: it becomes the output file, or goes to standard output.
 int FinishSingleRun() {
-  const tw::TextSortSettings& settings = tw::TextSettings();
+  tw::TextSortSettings& settings = tw::TextSettings();
   std::string run = tw::MakeRunFileName(0);
   if (settings.stdoutMode) return CopyResultToStdout(run);
-  if (!plat::MoveFile(run, settings.outputName)) {
+  if (!tw::DeliverFileAsOutput(run, &settings.output)) {
     tw::ReportError("不当なファイル\"%s\"です", settings.outputName.c_str());
     return Failed();
   }
   return 0;
+}
+
+// No run: the input held no line. The output is empty (in wide mode with a
+// byte-order mark only the mark), made through an empty run like any other result.
+int FinishEmptyInput() {
+  const tw::TextSortSettings& settings = tw::TextSettings();
+  if (tw::WriteEmptyRun(0, settings.wide, settings.byteOrderMark) != 0) return Failed();
+  return FinishSingleRun();
 }
 
 // Several runs: Lineweave merges them into the output, or into a file of the private
@@ -71,13 +79,12 @@ int FinishByMerge(int runCount) {
   const tw::TextSortSettings& settings = tw::TextSettings();
   std::string target = settings.outputName;
   if (settings.stdoutMode) target = tw::PrivateWorkFolder() + plat::PathSeparator() + "stdout";
-  int status = tw::HandOffLines(runCount, target);
-  if (status == -1) {
-    std::string program = std::string("Lineweave") + plat::ExecutableSuffix();
-    tw::ReportError("マージプログラム\"%s\"が存在しません", program.c_str());
-  }
+  plat::ChildEnd end;
+  bool merged =
+      tw::HandOffLines(runCount, target, &end) == 0 &&
+      !tw::ReportMergeChildFailure(std::string("Lineweave") + plat::ExecutableSuffix(), end);
   for (int i = 0; i < runCount; ++i) plat::RemoveFile(tw::MakeRunFileName(i));
-  if (status != 0) return Failed();
+  if (!merged) return Failed();
   return settings.stdoutMode ? CopyResultToStdout(target) : 0;
 }
 
@@ -93,6 +100,8 @@ bool OpenWorkFolder() {
 int SortText(int argc, char** argv) {
   if (tw::ParseTextSortArguments(argc, argv) != 0) return kStatusUsage;
   if (!OpenWorkFolder()) return Failed();
+  // An empty input has nothing to load or plan memory for: its result is empty.
+  if (plat::FileSize(tw::TextSettings().inputName) == 0) return FinishEmptyInput();
   if (tw::PlanLineMemory() != 0) return kStatusUsage;
   LoadWholeInput();
   tw::ReleaseLineMemory();
@@ -100,13 +109,14 @@ int SortText(int argc, char** argv) {
   int runs = tw::LineRunCount();
   if (runs == 1) return FinishSingleRun();
   if (runs > 1) return FinishByMerge(runs);
-  return 0;
+  return FinishEmptyInput();
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   plat::SetBinaryStandardStreams();
+  plat::IgnoreFileSizeLimitSignal();
   tw::SetWorkBufferLimit(tw::kLineWriteBuffer);
   tw::RegisterProgramFolder();
   if (argc < 3) {

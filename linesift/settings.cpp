@@ -50,6 +50,7 @@ bool ReadFileStart(const std::string& path, std::size_t n, std::string* bytes) {
 // The first argument: the input, and wide mode when it starts with FF FE.
 int TakeInput(const char* argument, std::string* words) {
   g_settings.inputName = argument;
+  if (!CheckSortInput(g_settings.inputName)) return -1;
   std::string start;
   if (!ReadFileStart(g_settings.inputName, 2, &start)) {
     ReportError(kMissingMessage, argument);
@@ -65,7 +66,8 @@ int TakeInput(const char* argument, std::string* words) {
 }
 
 // The second argument: standard output, or a file that must not be the input and
-// must be possible to create. An existing output file is gone after this step.
+// must be possible to write. Nothing is opened for truncation or deleted: an existing
+// output stays as it is until the complete result replaces it.
 int TakeOutput(const char* argument) {
   g_settings.outputName = argument;
   if (g_settings.outputName == "stdout") {
@@ -78,13 +80,10 @@ int TakeOutput(const char* argument) {
     ReportError("入力ファイル\"%s\"と出力ファイルが同じです", g_settings.inputName.c_str());
     return -1;
   }
-  plat::FileHandle file = plat::OpenFile(g_settings.outputName, plat::OpenMode::kWriteTruncate);
-  if (file == plat::kNoFile) {
+  if (!CheckOutputFile(g_settings.outputName, &g_settings.output)) {
     ReportError("不当なファイル\"%s\"です", argument);
     return -1;
   }
-  plat::CloseFile(file);
-  plat::RemoveFile(g_settings.outputName);
   PrintSetting("◇出力ファイル名は %s です\n", argument);
   return 0;
 }
@@ -250,7 +249,8 @@ int ParseTextSortArguments(int argc, char** argv) {
   PrintCaseLine();
   if (TakeKeys(keyText, table.get()) != 0) return -1;
   if (TakeFirstLineLength() != 0) return -1;
-  if (ProbeFileKind(g_settings.inputName) == 0) {
+  // An empty input is sorted like any other: its output is empty.
+  if (ProbeFileKind(g_settings.inputName) == 0 && plat::FileSize(g_settings.inputName) != 0) {
     ReportError("\"%s\"はShift_JISファイルではありません", g_settings.inputName.c_str());
     return -1;
   }

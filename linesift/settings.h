@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string>
 
+#include "common/outputfile.h"
+
 #include "sortcore/columnkeys.h"
 #include "sortcore/lineorder.h"
 
@@ -16,6 +18,7 @@ struct TextSortSettings {
   std::string inputName;             // the text file to sort, as given
   std::string outputName;            // the file to create as given, or "stdout"
   bool stdoutMode = false;           // the sorted lines go to standard output
+  OutputFile output;                 // the checked output file (not in stdout mode)
   bool wide = false;                 // UTF-16LE input; columns count 16-bit units
   bool byteOrderMark = false;        // the input starts with the bytes FF FE
   bool ignoreCase = false;           // the ignore-case option was given

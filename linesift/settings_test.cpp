@@ -46,7 +46,7 @@ class TextSortArguments : public ::testing::Test {
   std::string report_;
 };
 
-TEST_F(TextSortArguments, WholeLinesByDefaultAndTheOutputIsRemoved) {
+TEST_F(TextSortArguments, WholeLinesByDefaultAndTheOutputIsKept) {
   twtest::WriteFileBytes(output_, "old");
   ASSERT_EQ(Parse({input_, output_}), 0);
   const tw::TextSortSettings& s = tw::TextSettings();
@@ -55,7 +55,9 @@ TEST_F(TextSortArguments, WholeLinesByDefaultAndTheOutputIsRemoved) {
   EXPECT_FALSE(s.stdoutMode);
   EXPECT_EQ(s.columnKeys.count, 0);
   EXPECT_EQ(s.firstLineLength, 5);
-  EXPECT_FALSE(twtest::FileExists(output_));
+  // Accepting the output opens nothing for writing: the old file is there until a
+  // complete result replaces it.
+  EXPECT_EQ(twtest::ReadFileBytes(output_), "old");
   EXPECT_EQ(report_, Console(("◇入力ファイル名は " + input_ + " です\n" + "◇出力ファイル名は " +
                               output_ + " です\n" + "◇行全体を昇順にソート対象にします\n")
                                  .c_str()));
@@ -119,8 +121,6 @@ struct RefusalCase {
 
 TEST_F(TextSortArguments, RefusalsWithTheirMessages) {
   std::string missing = folder_.File("missing.txt");
-  std::string empty = folder_.File("empty.txt");
-  twtest::WriteFileBytes(empty, "");
   std::string upper = folder_.File("IN.TXT");
   std::string dotted = folder_.path() + twtest::Sep() + "." + twtest::Sep() + "in.txt";
   const std::vector<RefusalCase> cases = {
@@ -135,8 +135,9 @@ TEST_F(TextSortArguments, RefusalsWithTheirMessages) {
       {{"IN", "OUT", "key(1,10),key(2,5)"}, "\"(1,10),(2,5)\"の指定に誤りがあります"},
       {{"IN", "OUT", "key(3)"}, "比較する長さが指定されていません"},
       {{"IN", "OUT", "(1,65537)"}, "カラムと長さの指定は1～65536の範囲で指定してください"},
-      {{empty, "OUT"}, "\"" + empty + "\"はShift_JISファイルではありません"},
+      {{folder_.path(), "OUT"}, "\"" + folder_.path() + "\"は通常のファイルではありません"},
   };
+  twtest::WriteFileBytes(output_, "old output");
   for (const RefusalCase& c : cases) {
     std::vector<std::string> args = c.args;
     for (std::string& a : args) {
@@ -148,6 +149,7 @@ TEST_F(TextSortArguments, RefusalsWithTheirMessages) {
     ASSERT_FALSE(lines.empty()) << c.message;
     EXPECT_EQ(lines.back(), Console(("◆T " + c.message).c_str())) << c.message;
     EXPECT_TRUE(twtest::FileExists(input_));
+    EXPECT_EQ(twtest::ReadFileBytes(output_), "old output") << c.message;
   }
 }
 

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "common/platform/files.h"
 #include "common/platform/memory.h"
@@ -48,7 +49,22 @@ void ReleaseBuffer() {
   g_reader.buffer = nullptr;
 }
 
-// Reads the first bytes of the file; false when they show a UTF-16 or binary file.
+// Why the first bytes of a list show that it is no list of names in byte text, or
+// nullptr when they do not.
+const char* NotTextReason(const unsigned char* head, std::size_t got) {
+  if (got >= 2 && ((head[0] == 0xFF && head[1] == 0xFE) || (head[0] == 0xFE && head[1] == 0xFF))) {
+    return "UTF-16のファイルです";
+  }
+  for (std::size_t i = 0; i < got; ++i) {
+    if (head[i] == 0x00) return "NULのバイトがあります";
+    if (head[i] == 0xFF) return "0xFFのバイトがあります";
+  }
+  return nullptr;
+}
+
+// Reads the first bytes of the file; false, after an error line (once per list), when
+// they show a UTF-16 or binary file. Such a list is refused rather than read as no
+// names at all, which would merge nothing and look like success.
 bool ProbeIsByteText(const std::string& path) {
   plat::FileHandle file = plat::OpenFile(path, plat::OpenMode::kRead);
   if (file == plat::kNoFile) return true;  // the pass's own open reports it
@@ -60,14 +76,14 @@ bool ProbeIsByteText(const std::string& path) {
     got += static_cast<std::size_t>(n);
   }
   plat::CloseFile(file);
-  if (got == 0) return true;
-  if (got >= 2 && ((head[0] == 0xFF && head[1] == 0xFE) || (head[0] == 0xFE && head[1] == 0xFF))) {
-    return false;
+  const char* reason = NotTextReason(head, got);
+  if (reason == nullptr) return true;
+  static std::string reported;
+  if (reported != path) {
+    ReportError("リストファイル\"%s\"はテキストファイルではありません(%s)", path.c_str(), reason);
+    reported = path;
   }
-  for (std::size_t i = 0; i < got; ++i) {
-    if (head[i] == 0x00 || head[i] == 0xFF) return false;
-  }
-  return true;
+  return false;
 }
 
 // The fallback when no ordinary buffer can be had: a locked region of the buffer
@@ -153,7 +169,10 @@ int ReadListLine(const std::string& path, std::string* line) {
   if (!g_reader.open) {
     g_failed = false;
     g_usedLocked = false;
-    if (!ProbeIsByteText(path)) return -1;
+    if (!ProbeIsByteText(path)) {
+      g_failed = true;
+      return -1;
+    }
     if (!OpenPass(path)) {
       CloseListReader();
       return 0;

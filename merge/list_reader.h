@@ -17,15 +17,16 @@ namespace tw {
 // LF, or none for a last line without one). Returns the line's length (at least 1),
 // 0 at the end of the list or when the list cannot be read, -1 when the file is not
 // byte text (a UTF-16 byte-order mark, or a byte 0x00 or 0xFF in its first 4096
-// bytes). While a pass is under way `path` is not looked at.
+// bytes), after an error line that says why; the pass then counts as failed. While a
+// pass is under way `path` is not looked at.
 int ReadListLine(const std::string& path, std::string* line);
 
 // Ends the current pass: frees the buffer and closes the file. The next ReadListLine
 // starts a new pass at the first line. A pass that reads to the end closes itself.
 void CloseListReader();
 
-// True when the last pass could not open the list or a read of it failed (after the
-// reader's own message); cleared when a pass starts. An empty list is no failure.
+// True when the last pass could not open the list, found it not to be text, or a
+// read of it failed (after the reader's own message); cleared when a pass starts. An empty list is no failure.
 bool ListReaderFailed();
 
 // The path that a list line names: spaces around it and the line end removed, then one

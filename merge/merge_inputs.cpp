@@ -13,7 +13,6 @@ namespace tw {
 namespace {
 
 constexpr const char* kMissingInput = "\"%s\"は存在しません";
-constexpr const char* kUnreadableInput = "\"%s\"が読み込めません";
 
 // The cycles' view of the inputs: comparison by the format, writing of each record
 // through the work-file writer, then the next record of its input.
@@ -21,7 +20,7 @@ class InputCycleSource final : public CycleSource {
  public:
   InputCycleSource(const MergeSettings& settings, RecordFormat* format,
                    const MergeInputList& inputs)
-      : output_(settings.outputPath),
+      : output_(settings.output.writePath),
         wide_(settings.wide),
         format_(format),
         keyOrder_(format->KeyAreaOrder()) {
@@ -50,7 +49,7 @@ class InputCycleSource final : public CycleSource {
     if (WriteWorkFile(output_, wide_ ? kWideEnd : kNarrowEnd, 2 * unit) < 0) return -1;
     int read = format_->ReadRecord(input);
     if (read < 0) {
-      ReportError(kUnreadableInput, input->path.c_str());
+      ReportError(ReadFailureMessage(input->reader), input->path.c_str());
       return -1;
     }
     input->hasRecord = read == 1;
@@ -104,7 +103,7 @@ int OpenMergeInputs(MergeSettings* settings, RecordFormat* format, MergeInputLis
   for (auto& input : *inputs) {
     int read = format->ReadRecord(input.get());
     if (read < 0) {
-      ReportError(kUnreadableInput, input->path.c_str());
+      ReportError(ReadFailureMessage(input->reader), input->path.c_str());
       CloseMergeInputs(inputs);
       return -1;
     }
@@ -129,7 +128,7 @@ int MergeInputs(MergeSettings* settings, RecordFormat* format) {
   if (settings->wide) {
     static const unsigned char kMark[2] = {0xFF, 0xFE};
     std::int64_t markBytes = settings->byteOrderMark == kByteOrderMark ? 2 : 0;
-    if (WriteWorkFile(settings->outputPath, kMark, markBytes) < 0) result = -1;
+    if (WriteWorkFile(settings->output.writePath, kMark, markBytes) < 0) result = -1;
   }
   if (result == 0) {
     InputCycleSource source(*settings, format, inputs);

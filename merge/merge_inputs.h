@@ -51,7 +51,7 @@ class RecordFormat {
 int OpenMergeInputs(MergeSettings* settings, RecordFormat* format, MergeInputList* inputs);
 void CloseMergeInputs(MergeInputList* inputs);
 
-// Merges the inputs into settings->outputPath. 0 when the whole output was written;
+// Merges the inputs into settings->output.writePath. 0 when the whole output was written;
 // -1 after a reported failure (the caller removes the partial output).
 int MergeInputs(MergeSettings* settings, RecordFormat* format);
 

@@ -1,12 +1,15 @@
 // The flow of a merge run: usage text for too few arguments, the command line, an
-// interrupt handler that removes the partial output and the staged files, staging of
-// long lists, the merge, and the clean-up. The merge programs print no settings lines
-// and no stamps; their only messages are errors.
+// interrupt handler that removes the staged files (and the output's temporary file),
+// staging of long lists, the merge into a temporary file beside the output, which
+// replaces the output only when it is complete, and the clean-up. The merge programs print no
+// settings lines and no stamps; their only messages are errors.
 #include "merge/merge_program.h"
 
+#include "common/outputfile.h"
 #include "common/platform/console.h"
 #include "common/platform/files.h"
 #include "common/platform/process.h"
+#include "common/report.h"
 #include "common/words.h"
 #include "common/workfile.h"
 #include "merge/staging.h"
@@ -17,13 +20,12 @@ namespace {
 constexpr int kStatusUsage = -1;   // too few arguments, or a refused command line
 constexpr int kStatusFailure = 1;  // the merge failed after the command line
 
-// What the interrupt handler removes: the run's settings while the merge runs.
+// What the interrupt handler removes: the staged files of the running merge. (The
+// output's temporary file is removed by the output's own handler.)
 MergeSettings* g_running = nullptr;
-bool g_outputComplete = false;  // the output was written whole and stays
 
-void RemoveRunFilesOnInterrupt() {
+void RemoveStagedFilesOnInterrupt() {
   if (g_running == nullptr) return;
-  if (!g_outputComplete) plat::RemoveFile(g_running->outputPath);
   if (!g_running->stagingFolder.empty()) plat::RemoveFolderTree(g_running->stagingFolder);
 }
 
@@ -38,6 +40,7 @@ bool StageAndMerge(MergeSettings* settings, const MergeProgram& program) {
 
 int RunMergeProgram(int argc, char** argv, const MergeProgram& program) {
   plat::SetBinaryStandardStreams();
+  plat::IgnoreFileSizeLimitSignal();
   // The output (and each staged list) goes through a buffer of a few megabytes that is
   // filled and written again while it is warm, instead of touching hundreds of
   // megabytes of fresh memory pages for one sweep over the output.
@@ -50,14 +53,19 @@ int RunMergeProgram(int argc, char** argv, const MergeProgram& program) {
   if (ParseMergeCommandLine(argc, argv, program.convertKeys, &settings) != 0) {
     return kStatusUsage;
   }
-  g_running = &settings;
-  g_outputComplete = false;
-  plat::InstallInterruptHandler(RemoveRunFilesOnInterrupt);
-  bool merged = StageAndMerge(&settings, program);
+  {
+    plat::InterruptsDeferred deferred;
+    g_running = &settings;
+  }
+  plat::InstallInterruptHandler(RemoveStagedFilesOnInterrupt);
+  bool merged = BeginOutputFile(&settings.output);
+  if (!merged) ReportError("不当なファイル\"%s\"です", settings.outputPath.c_str());
+  merged = merged && StageAndMerge(&settings, program);
   if (merged) {
-    g_outputComplete = true;
+    merged = CommitOutputFile(&settings.output);
+    if (!merged) ReportError("不当なファイル\"%s\"です", settings.outputPath.c_str());
   } else {
-    plat::RemoveFile(settings.outputPath);
+    AbandonOutputFile(&settings.output);
   }
   RemoveStagingFolder(&settings);
   return merged ? 0 : kStatusFailure;

@@ -31,7 +31,7 @@ std::string FindInputSameAsOutput(const std::string& listPath, const std::string
   return found;
 }
 
-// The checks of the second argument; on success the output file does not exist.
+// The checks of the second argument; nothing is opened for writing or deleted.
 int CheckOutputPath(MergeSettings* settings) {
   const std::string& list = settings->listPath;
   const std::string& output = settings->outputPath;
@@ -46,13 +46,10 @@ int CheckOutputPath(MergeSettings* settings) {
       return -1;
     }
   }
-  plat::FileHandle file = plat::OpenFile(output, plat::OpenMode::kWriteTruncate);
-  if (file == plat::kNoFile) {
+  if (!CheckOutputFile(output, &settings->output)) {
     ReportError("不当なファイル\"%s\"です", output.c_str());
     return -1;
   }
-  plat::CloseFile(file);
-  plat::RemoveFile(output);
   return 0;
 }
 

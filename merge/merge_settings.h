@@ -2,9 +2,9 @@
 // Rowweave and Lineweave: the list file, the output file, the option words and the key
 // text. Each program brings its own conversion of the key text into keys.
 //
-// The output never destroys an input: before the output is created (and so
-// truncated), it is compared with the list file and with every input the list names,
-// by spelling and by file identity, so another spelling or a hard link is refused too.
+// The output never destroys an input: it is compared with the list file and with
+// every input the list names, by spelling and by file identity, so another spelling
+// or a hard link is refused too.
 #pragma once
 
 #include <cstdint>
@@ -12,6 +12,7 @@
 #include <string>
 
 #include "common/keyspec.h"
+#include "common/outputfile.h"
 
 namespace tw {
 
@@ -20,6 +21,7 @@ constexpr std::uint16_t kByteOrderMark = 0xFEFF;
 struct MergeSettings {
   std::string listPath;             // list file; staging puts its staging list here
   std::string outputPath;           // output file as given on the command line
+  OutputFile output;                // the checked output, and where the merge writes it
   bool wide = false;                // inputs and output are UTF-16LE text
   std::uint16_t byteOrderMark = 0;  // 0xFEFF: the wide output begins with FF FE
   bool ignoreCase = false;          // "/I": ASCII case ignored by byte-text string keys
@@ -35,7 +37,8 @@ using KeyConversion = int (*)(MergeSettings* settings);
 
 // Reads the command line (argv[1] list, argv[2] output, then key words and options
 // in any order) into `settings`. Returns 0 when it was accepted, -1 after reporting
-// why not. An accepted command line has removed an output file that existed.
+// why not. The output is checked, not touched: an existing one stays as it is until
+// the complete result replaces it.
 int ParseMergeCommandLine(int argc, char** argv, KeyConversion convertKeys,
                           MergeSettings* settings);
 

@@ -3,6 +3,8 @@
 // keep the output from destroying the list file or an input.
 #include "merge/merge_settings.h"
 
+#include "common/platform/files.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -167,14 +169,16 @@ TEST_F(MergeSettingsTest, OutputThatIsTheListOrAnInputIsRefusedAndKept) {
   EXPECT_EQ(twtest::ReadFileBytes(input_), "a\r\n");
 }
 
-TEST_F(MergeSettingsTest, AcceptedCommandLineRemovesAnOldOutput) {
+TEST_F(MergeSettingsTest, ReadingTheCommandLineLeavesAnOldOutputAlone) {
   WriteFileBytes(output_, "old");
   ASSERT_EQ(Parse({"(1)"}), 0);
-  EXPECT_FALSE(twtest::FileExists(output_));
-  // Refused key text: the output is already gone as well.
-  WriteFileBytes(output_, "old");
+  EXPECT_EQ(twtest::ReadFileBytes(output_), "old");
+  // A refused key text leaves it as well, and no temporary file beside it.
   ASSERT_EQ(Parse({"(0)"}), -1);
-  EXPECT_FALSE(twtest::FileExists(output_));
+  EXPECT_EQ(twtest::ReadFileBytes(output_), "old");
+  std::vector<std::string> names;
+  ASSERT_TRUE(plat::ListFolder(folder_.path(), &names));
+  for (const std::string& name : names) EXPECT_EQ(name.find(".tarnwick-"), std::string::npos);
 }
 
 }  // namespace

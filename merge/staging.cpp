@@ -64,11 +64,9 @@ bool WriteGroupList(const std::string& list, const std::string& groupList, int l
 // Runs the child over one group; false when it could not start or failed.
 bool MergeGroup(const MergeSettings& settings, const std::string& groupList,
                 const std::string& groupOutput) {
-  int status = RunAndWait(MakeChildCommandLine(settings, groupList, groupOutput));
-  if (status == -1) {
-    ReportError("マージプログラム\"%s\"が存在しません", plat::OwnProgramPath().c_str());
-  }
-  return status == 0;
+  plat::ChildEnd end = RunMergeChild(plat::OwnProgramPath(),
+                                     MakeChildCommandLine(settings, groupList, groupOutput));
+  return !ReportMergeChildFailure(plat::OwnProgramPath(), end);
 }
 
 bool AppendToStagingList(const std::string& stagingList, const std::string& groupOutput) {

@@ -27,8 +27,8 @@ std::string MergeCommandLine(const SortSettings& settings, const std::string& pr
 }
 
 MergeOutcome HandOffToMerge(const SortSettings& settings, int runCount, const std::string& output,
-                            int* status) {
-  *status = -1;
+                            plat::ChildEnd* end) {
+  *end = plat::ChildEnd();
   const std::string program = MergeProgramPath();
   if (!plat::PathExists(program)) return MergeOutcome::kMissing;
   const std::string listFile = MakeListFileName();
@@ -44,7 +44,7 @@ MergeOutcome HandOffToMerge(const SortSettings& settings, int runCount, const st
     plat::RemoveFile(listFile);
     return MergeOutcome::kListNotWritten;
   }
-  *status = RunAndWait(MergeCommandLine(settings, program, listFile, output));
+  *end = RunMergeChild(program, MergeCommandLine(settings, program, listFile, output));
   plat::RemoveFile(listFile);
   return MergeOutcome::kRan;
 }

@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "common/platform/process.h"
+
 #include "rowsift/settings.h"
 
 namespace tw {
@@ -27,9 +29,9 @@ enum class MergeOutcome {
 };
 
 // Writes the list file naming runs 0 to runCount-1, runs the merge program on it
-// with `output` as its output, waits for it and deletes the list file. `*status` is
-// the merge program's exit status (-1 when it could not be started).
+// with `output` as its output, waits for it and deletes the list file. `*end` tells
+// how the merge program ended, or why it did not start.
 MergeOutcome HandOffToMerge(const SortSettings& settings, int runCount, const std::string& output,
-                            int* status);
+                            plat::ChildEnd* end);
 
 }  // namespace tw

@@ -6,11 +6,12 @@
 // chunk is sorted and written as a run file inside the loader), then hand several
 // runs to Rowweave, or rename the only run to the output, or copy the result to
 // standard output. Exit status: -1 for usage, command-line and memory-planning
-// errors; 1 for any failure after that, which leaves no output file behind; 0 when
-// the whole output was written.
+// errors; 1 for any failure after that, which leaves whatever stood under the output
+// name as it was; 0 when the whole output was written.
 #include <string>
 
 #include "common/launcher.h"
+#include "common/outputfile.h"
 #include "common/platform/console.h"
 #include "common/platform/files.h"
 #include "common/report.h"
@@ -55,41 +56,51 @@ void RemoveRuns(int runCount) {
 }
 
 // Several runs: the merge program writes the output (in stdout mode a file in the
-// private folder, copied to standard output afterwards).
+// private folder, copied to standard output afterwards). The merge program puts its
+// output in place only when it is complete, so a failed merge leaves the output
+// name as it was.
 bool MergeRuns(const SortSettings& settings, int runCount) {
   const std::string output = settings.stdoutMode
                                  ? PrivateWorkFolder() + plat::PathSeparator() + "merged"
                                  : settings.outputName;
-  int status = 0;
-  MergeOutcome outcome = HandOffToMerge(settings, runCount, output, &status);
-  if (outcome == MergeOutcome::kMissing || (outcome == MergeOutcome::kRan && status == -1)) {
-    ReportError("マージプログラム\"%s\"が存在しません", MergeProgramFileName().c_str());
-  }
+  plat::ChildEnd end;
+  MergeOutcome outcome = HandOffToMerge(settings, runCount, output, &end);
+  if (outcome == MergeOutcome::kMissing) end = plat::ChildEnd();
+  bool merged = outcome != MergeOutcome::kListNotWritten &&
+                !ReportMergeChildFailure(MergeProgramFileName(), end);
   RemoveRuns(runCount);
-  bool merged = outcome == MergeOutcome::kRan && status == 0;
   if (merged && settings.stdoutMode) merged = CopyResult(output, settings.wide);
   if (settings.stdoutMode) plat::RemoveFile(output);
   return merged;
 }
 
 // One run: it is the result.
-bool DeliverOnlyRun(const SortSettings& settings) {
+bool DeliverOnlyRun(SortSettings* settings) {
   const std::string run = MakeRunFileName(0);
-  bool delivered;
-  if (settings.stdoutMode) {
-    delivered = CopyResult(run, settings.wide);
-  } else {
-    delivered = plat::MoveFile(run, settings.outputName);
-    if (!delivered) ReportError("不当なファイル\"%s\"です", settings.outputName.c_str());
+  if (settings->stdoutMode) {
+    bool copied = CopyResult(run, settings->wide);
+    plat::RemoveFile(run);
+    return copied;
   }
-  plat::RemoveFile(run);
-  return delivered;
+  if (DeliverFileAsOutput(run, &settings->output)) return true;
+  ReportError("不当なファイル\"%s\"です", settings->outputName.c_str());
+  return false;
 }
 
-bool DeliverResult(const SortSettings& settings, int runCount) {
-  if (runCount > 1) return MergeRuns(settings, runCount);
+// No run: the input held no record. Its output is empty (in wide mode with a
+// byte-order mark only the mark), made through an empty run like any other result.
+bool DeliverEmptyResult(SortSettings* settings) {
+  if (WriteEmptyRun(0, settings->wide, settings->byteOrderMark) != 0) {
+    plat::RemoveFile(MakeRunFileName(0));
+    return false;
+  }
+  return DeliverOnlyRun(settings);
+}
+
+bool DeliverResult(SortSettings* settings, int runCount) {
+  if (runCount > 1) return MergeRuns(*settings, runCount);
   if (runCount == 1) return DeliverOnlyRun(settings);
-  return true;
+  return DeliverEmptyResult(settings);
 }
 
 int EndRun(int status) {
@@ -99,34 +110,41 @@ int EndRun(int status) {
 }
 
 // Everything after the command line was accepted.
-int SortInput(const SortSettings& settings) {
+int SortInput(SortSettings* settings) {
   if (!OpenPrivateWorkFolder()) {
     PrintPlainMessage("(%s)が書き込み用にオープンできません\n", WorkFolder().c_str());
     return EndRun(kFailed);
   }
+  // An empty input has nothing to load or plan memory for: its result is empty.
+  if (plat::FileSize(settings->inputName) == 0)
+    return EndRun(DeliverEmptyResult(settings) ? 0 : kFailed);
   SortMemory memory;
-  if (PlanSortMemory(settings, &memory) != 0) {
+  if (PlanSortMemory(*settings, &memory) != 0) {
     ReleaseSortMemory(&memory);
     return EndRun(kRefused);
   }
-  const KeyLayout layout{&settings.keys, settings.wide, settings.ignoreCase};
+  const KeyLayout layout{&settings->keys, settings->wide, settings->ignoreCase};
   bool sorted;
   int runCount;
   {
-    ChunkLoader loader(settings, layout, &memory);
-    sorted = LoadAll(settings, &loader);
+    ChunkLoader loader(*settings, layout, &memory);
+    sorted = LoadAll(*settings, &loader);
     runCount = loader.RunCount();
   }
   ReleaseSortMemory(&memory);
-  if (sorted) sorted = DeliverResult(settings, runCount);
-  // A failed run leaves nothing under the output name: whatever stands there now was
-  // made by this run, as an existing file was removed when the output was accepted.
-  if (!sorted && !settings.stdoutMode) plat::RemoveFile(settings.outputName);
+  if (sorted) {
+    sorted = DeliverResult(settings, runCount);
+  } else {
+    RemoveRuns(runCount);
+  }
+  // Whatever stood under the output name before stays as it was when the run failed:
+  // the result only ever replaces it whole.
   return EndRun(sorted ? 0 : kFailed);
 }
 
 int RunRowsift(int argc, const char* const* argv) {
   plat::SetBinaryStandardStreams();
+  plat::IgnoreFileSizeLimitSignal();
   // Runs are written through a buffer of a few megabytes that is filled and written
   // again while it is warm; the writer's usual 256,000,000 bytes would add up to the
   // size of the output to the peak memory of a one-chunk sort and touch a fresh page
@@ -138,9 +156,9 @@ int RunRowsift(int argc, const char* const* argv) {
     return kRefused;
   }
   PrintStartStamp();
-  SortSettings settings;
+  static SortSettings settings;
   if (ParseSortArguments(argc, argv, &settings) != 0) return EndRun(kRefused);
-  return SortInput(settings);
+  return SortInput(&settings);
 }
 
 }  // namespace

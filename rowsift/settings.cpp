@@ -56,8 +56,9 @@ bool ReadByteOrderMark(const std::string& path, bool* mark) {
   return true;
 }
 
-// Checks the output argument; in file mode makes sure the file can be created (and
-// removes whatever stood under its name). Returns false after an error line.
+// Checks the output argument without touching the file: a link is followed, and an
+// existing file stays as it is until the complete result replaces it. Returns false
+// after an error line.
 bool AcceptOutput(SortSettings* s) {
   if (s->outputName == "stdout") {
     s->stdoutMode = true;
@@ -69,13 +70,10 @@ bool AcceptOutput(SortSettings* s) {
     ReportError("入力ファイル\"%s\"と出力ファイルが同じです", s->inputName.c_str());
     return false;
   }
-  plat::FileHandle file = plat::OpenFile(s->outputName, plat::OpenMode::kWriteTruncate);
-  if (file == plat::kNoFile) {
+  if (!CheckOutputFile(s->outputName, &s->output)) {
     ReportError("不当なファイル\"%s\"です", s->outputName.c_str());
     return false;
   }
-  plat::CloseFile(file);
-  plat::RemoveFile(s->outputName);
   PrintSetting("◇出力ファイル名は %s です\n", s->outputName.c_str());
   return true;
 }
@@ -194,6 +192,7 @@ int ParseSortArguments(int argc, const char* const* argv, SortSettings* s) {
   if (argc < 3) return -1;
   s->inputName = argv[1];
   std::string words;
+  if (!CheckSortInput(s->inputName)) return -1;
   if (!ReadByteOrderMark(s->inputName, &s->byteOrderMark)) {
     ReportError(kMissingInput, s->inputName.c_str());
     return -1;
@@ -217,7 +216,9 @@ int ParseSortArguments(int argc, const char* const* argv, SortSettings* s) {
     ReportError(kMissingInput, s->inputName.c_str());
     return -1;
   }
-  if (ProbeFileKind(s->inputName) == kFileUnreadable) {
+  // An empty input is sorted like any other: its output is empty. Only an input that
+  // cannot be opened any more is refused here.
+  if (ProbeFileKind(s->inputName) == kFileUnreadable && plat::FileSize(s->inputName) != 0) {
     ReportError("\"%s\"はShift_JISファイルではありません", s->inputName.c_str());
     return -1;
   }

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "common/keyspec.h"
+#include "common/outputfile.h"
 
 namespace tw {
 
@@ -19,6 +20,7 @@ struct SortSettings {
   std::string inputName;             // the input file as given
   std::string outputName;            // the output file as given, or "stdout"
   bool stdoutMode = false;           // the result goes to standard output
+  OutputFile output;                 // the checked output file (not in stdout mode)
   bool wide = false;                 // the input is UTF-16LE
   bool byteOrderMark = false;        // the input starts with the bytes 0xFF 0xFE
   bool ignoreCase = false;           // narrow string keys fold ASCII letters

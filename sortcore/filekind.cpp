@@ -3,6 +3,7 @@
 #include "sortcore/filekind.h"
 
 #include "common/platform/files.h"
+#include "common/report.h"
 
 namespace tw {
 
@@ -19,6 +20,21 @@ int ProbeFileKind(const std::string& path) {
     if (bytes[i] == 0x00 || bytes[i] == 0xFF) return kFileBinary;
   }
   return kFileText;
+}
+
+bool CheckSortInput(const std::string& path) {
+  switch (plat::KindOfPath(path)) {
+    case plat::PathKind::kRegular:
+      return true;
+    case plat::PathKind::kMissing:
+      ReportError("\"%s\"は存在しません", path.c_str());
+      return false;
+    case plat::PathKind::kFolder:
+    case plat::PathKind::kOther:
+      break;
+  }
+  ReportError("\"%s\"は通常のファイルではありません", path.c_str());
+  return false;
 }
 
 }  // namespace tw

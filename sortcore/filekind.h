@@ -16,4 +16,10 @@ enum FileKind {
 // Opens the file read-only, reads up to 4096 bytes, closes it and returns its kind.
 int ProbeFileKind(const std::string& path);
 
+// Checks a sort program's input before anything opens it: false after an error line
+// when it does not exist, or when it is no regular file (a folder, a FIFO, a
+// device): a sort reads its input more than once, which a FIFO cannot give, and
+// opening one would wait for a writer forever.
+bool CheckSortInput(const std::string& path);
+
 }  // namespace tw

@@ -120,6 +120,12 @@ int RunFileWriter::Finish() {
   return failed_ || closed != 0 ? -1 : 0;
 }
 
+int WriteEmptyRun(int runNumber, bool wide, bool byteOrderMark) {
+  RunFileWriter writer(runNumber, wide);
+  writer.Begin(wide && byteOrderMark);
+  return writer.Finish();
+}
+
 int WriteRun(std::int32_t n, int runNumber, const char* const* starts,
              const std::int32_t* lengths) {
   return WriteRun(n, runNumber, [&](std::int32_t i) {

@@ -76,6 +76,10 @@ int WriteRun(std::int32_t n, int runNumber, const char* const* starts, const std
 int WriteRunWide(std::int32_t n, int runNumber, bool byteOrderMark,
                  const std::uint16_t* const* starts, const std::int32_t* lengths);
 
+// Writes run file `runNumber` without records: empty, or in wide mode with a
+// byte-order mark only the mark. An empty input still gives an output file.
+int WriteEmptyRun(int runNumber, bool wide, bool byteOrderMark);
+
 // Results of CopyToStdout and CopyToStream besides 0.
 constexpr int kCopyOpenFailed = -1;   // the file cannot be opened (nothing was written)
 constexpr int kCopyWriteFailed = -2;  // reading the file or writing standard output failed

@@ -1,6 +1,6 @@
 // The fault seam of the files layer, shared by both platforms.
 //
-// Each kind of call (open, write, close, rename) has a counter and an optional plan:
+// Each kind of call (open, write, close, rename, spawn) has a counter and an optional plan:
 // the number of the call that is to fail. The files layer asks FaultDue before each
 // real system call; when the count of that kind reaches the plan, the layer fails the
 // call as the system would. A plan is counted from the moment it is set: program
@@ -18,12 +18,13 @@
 namespace plat {
 namespace {
 
-constexpr int kSiteCount = 4;
-const char* const kSiteNames[kSiteCount] = {"open", "write", "close", "rename"};
+constexpr int kSiteCount = 5;
+const char* const kSiteNames[kSiteCount] = {"open", "write", "close", "rename", "spawn"};
 
 struct FaultPlan {
-  std::atomic<int> callsSeen{0};  // calls of this kind since the plan was set
-  std::atomic<int> failAt{0};     // the call number that fails; 0 = no plan
+  std::atomic<int> callsSeen{0};      // calls of this kind since the plan was set
+  std::atomic<int> failAt{0};         // the call number that fails; 0 = no plan
+  std::atomic<bool> andLater{false};  // every call after failAt fails as well
 };
 
 FaultPlan g_plans[kSiteCount];
@@ -42,8 +43,9 @@ void LogInjectedFault(int site, int n) {
   std::fclose(log);
 }
 
-// Parses "kind:n" (for example "write:3"); false when the text is not of that form.
-bool ParseFaultText(const char* text, int* site, int* n) {
+// Parses "kind:n" or "kind:n+" (for example "write:3"); false when the text is not of
+// that form.
+bool ParseFaultText(const char* text, int* site, int* n, bool* andLater) {
   const char* colon = std::strchr(text, ':');
   if (colon == nullptr) return false;
   std::string kind(text, colon - text);
@@ -51,6 +53,8 @@ bool ParseFaultText(const char* text, int* site, int* n) {
     if (kind != kSiteNames[i]) continue;
     char* end = nullptr;
     long value = std::strtol(colon + 1, &end, 10);
+    *andLater = *end == '+';
+    if (*andLater) ++end;
     if (end == colon + 1 || *end != '\0' || value < 0 || value > 1000000000L) return false;
     *site = i;
     *n = static_cast<int>(value);
@@ -67,9 +71,10 @@ struct LoadAtStart {
 
 }  // namespace
 
-void FailNthCall(FaultSite site, int n) {
+void FailNthCall(FaultSite site, int n, bool andLater) {
   FaultPlan& plan = g_plans[SiteIndex(site)];
   plan.failAt = n > 0 ? n : 0;
+  plan.andLater = andLater;
   plan.callsSeen = 0;
 }
 
@@ -83,8 +88,9 @@ void LoadFaultPlanFromEnvironment() {
   const char* text = std::getenv("TARNWICK_FAULT");
   int site = 0;
   int n = 0;
-  if (text != nullptr && ParseFaultText(text, &site, &n)) {
-    FailNthCall(static_cast<FaultSite>(site), n);
+  bool andLater = false;
+  if (text != nullptr && ParseFaultText(text, &site, &n, &andLater)) {
+    FailNthCall(static_cast<FaultSite>(site), n, andLater);
   }
 }
 
@@ -93,7 +99,7 @@ bool FaultDue(FaultSite site) {
   FaultPlan& plan = g_plans[index];
   int call = ++plan.callsSeen;
   int failAt = plan.failAt;
-  if (failAt == 0 || call != failAt) return false;
+  if (failAt == 0 || call < failAt || (call > failAt && !plan.andLater)) return false;
   LogInjectedFault(index, call);
   return true;
 }

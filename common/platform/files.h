@@ -20,6 +20,7 @@ enum class OpenMode {
   kRead,           // existing file, read-only, shared for reading and writing
   kWriteTruncate,  // create or truncate, write-only ("WR")
   kWriteAppend,    // create or append, write-only ("EX")
+  kWriteExisting,  // an existing file, write-only, neither created nor truncated
 };
 
 // Opens a file in binary mode; a new file gets read and write permission.
@@ -32,6 +33,25 @@ std::int64_t WriteFile(FileHandle file, const void* bytes, std::size_t n);
 bool CloseFile(FileHandle file);
 
 bool PathExists(const std::string& path);  // a file or a folder
+
+// What a path names, links followed: nothing, a regular file, a folder, or anything
+// else (a device such as /dev/null or NUL, a FIFO, a socket).
+enum class PathKind { kMissing, kRegular, kFolder, kOther };
+PathKind KindOfPath(const std::string& path);
+// The name that finally receives data written to `path`: the path itself when it is
+// no symbolic link, else the end of its chain of links (a relative target is read
+// from the link's folder), also when that end does not exist yet. Empty when the
+// chain does not end. Windows keeps the path as it is.
+std::string FollowLinks(const std::string& path);
+// Creates a new empty file named `prefix` followed by a unique part, exclusively:
+// an existing name, or a link planted under it, is never opened. True with its name.
+bool CreateUniqueFile(const std::string& prefix, std::string* made);
+// Renames a file within one file system, replacing `to`; false (nothing changed)
+// otherwise, with `*otherFileSystem` set when the two names lie on different file
+// systems. Counted as a rename by the fault seam.
+bool RenameFile(const std::string& from, const std::string& to, bool* otherFileSystem = nullptr);
+// Gives `to` the permission bits of `from` (POSIX); does nothing on Windows.
+bool CopyPermissions(const std::string& from, const std::string& to);
 bool IsFolder(const std::string& path);
 bool IsReadableFile(const std::string& path);    // an existing regular file we may read
 bool IsExecutableFile(const std::string& path);  // Windows: any readable file
@@ -68,10 +88,13 @@ char PathSeparator();  // '\\' on Windows, '/' elsewhere
 // Fault seam. Each kind of call is counted from program start; when a plan is set,
 // the call whose count equals it fails as the system call would (and sets errno or
 // the last error). TARNWICK_FAULT="write:3" in the environment sets a plan at start
-// (kinds: open, write, close, rename); when TARNWICK_FAULT_LOG names a file, each
-// injected failure appends one line to it, so a test can tell that it happened.
-enum class FaultSite { kOpen, kWrite, kClose, kRename };
-void FailNthCall(FaultSite site, int n);  // n = 0 clears the plan
+// (kinds: open, write, close, rename, spawn); "spawn:2+" fails the second call and
+// every later one. When TARNWICK_FAULT_LOG names a file, each injected failure
+// appends one line to it, so a test can tell that it happened. A spawn fails as a
+// process table that is full (EAGAIN, or ERROR_NOT_ENOUGH_MEMORY on Windows).
+enum class FaultSite { kOpen, kWrite, kClose, kRename, kSpawn };
+// n = 0 clears the plan; `andLater` fails every call from the nth on.
+void FailNthCall(FaultSite site, int n, bool andLater = false);
 void LoadFaultPlanFromEnvironment();
 // Counts the call and returns true when this call is to fail. Used by the files layer.
 bool FaultDue(FaultSite site);

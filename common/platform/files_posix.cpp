@@ -32,6 +32,8 @@ int OpenFlags(OpenMode mode) {
       return O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC;
     case OpenMode::kWriteAppend:
       return O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC;
+    case OpenMode::kWriteExisting:
+      return O_WRONLY | O_CLOEXEC;
   }
   return O_RDONLY | O_CLOEXEC;
 }
@@ -209,6 +211,68 @@ bool PathExists(const std::string& path) {
 bool IsFolder(const std::string& path) {
   struct stat info;
   return StatPath(path, &info) && S_ISDIR(info.st_mode);
+}
+
+PathKind KindOfPath(const std::string& path) {
+  struct stat info;
+  if (!StatPath(path, &info)) return PathKind::kMissing;
+  if (S_ISREG(info.st_mode)) return PathKind::kRegular;
+  if (S_ISDIR(info.st_mode)) return PathKind::kFolder;
+  return PathKind::kOther;
+}
+
+std::string FollowLinks(const std::string& path) {
+  std::string current = path;
+  // As many links as the kernel follows itself before it gives up with ELOOP.
+  for (int hop = 0; hop < 40; ++hop) {
+    struct stat info;
+    if (::lstat(current.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return current;
+    std::vector<char> target(static_cast<std::size_t>(info.st_size) + 2);
+    ssize_t n = ::readlink(current.c_str(), target.data(), target.size());
+    if (n < 0 || static_cast<std::size_t>(n) >= target.size()) return "";
+    std::string next(target.data(), static_cast<std::size_t>(n));
+    if (next.empty()) return "";
+    if (next[0] != '/') {
+      std::string::size_type slash = current.rfind('/');
+      if (slash != std::string::npos) next = current.substr(0, slash + 1) + next;
+    }
+    current = next;
+  }
+  return "";
+}
+
+bool CreateUniqueFile(const std::string& prefix, std::string* made) {
+  std::string pattern = prefix + "XXXXXX";
+  std::vector<char> name(pattern.begin(), pattern.end());
+  name.push_back('\0');
+  // mkostemp opens with O_CREAT | O_EXCL: an existing name or a link is never used.
+  int fd = ::mkostemp(name.data(), O_CLOEXEC);
+  if (fd < 0) return false;
+  // The usual permissions of a new file (read and write as the umask allows), not
+  // mkostemp's owner-only ones: this file becomes the user's output.
+  mode_t mask = ::umask(0);
+  ::umask(mask);
+  ::fchmod(fd, 0666 & ~mask);
+  ::close(fd);
+  made->assign(name.data());
+  return true;
+}
+
+bool RenameFile(const std::string& from, const std::string& to, bool* otherFileSystem) {
+  if (otherFileSystem != nullptr) *otherFileSystem = false;
+  if (FaultDue(FaultSite::kRename)) {
+    errno = EIO;
+    return false;
+  }
+  if (::rename(from.c_str(), to.c_str()) == 0) return true;
+  if (otherFileSystem != nullptr) *otherFileSystem = errno == EXDEV;
+  return false;
+}
+
+bool CopyPermissions(const std::string& from, const std::string& to) {
+  struct stat info;
+  if (!StatPath(from, &info)) return false;
+  return ::chmod(to.c_str(), info.st_mode & 07777) == 0;
 }
 
 bool IsReadableFile(const std::string& path) {

@@ -211,6 +211,61 @@ bool IsFolder(const std::string& path) {
   return IsFolderAttributes(AttributesOf(path));
 }
 
+PathKind KindOfPath(const std::string& path) {
+  if (path.empty()) return PathKind::kMissing;
+  DWORD attributes = AttributesOf(path);
+  if (IsFolderAttributes(attributes)) return PathKind::kFolder;
+  // Devices (NUL, CON, COM1, pipes) have no attributes of a file on disk; the handle
+  // tells what they are. No access is asked for, so a file in use is seen as well.
+  HANDLE file =
+      ::CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) {
+    return attributes == INVALID_FILE_ATTRIBUTES ? PathKind::kMissing : PathKind::kRegular;
+  }
+  DWORD type = ::GetFileType(file);
+  ::CloseHandle(file);
+  return type == FILE_TYPE_DISK ? PathKind::kRegular : PathKind::kOther;
+}
+
+std::string FollowLinks(const std::string& path) {
+  return path;
+}
+
+bool CreateUniqueFile(const std::string& prefix, std::string* made) {
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    std::string path = prefix + UniqueNamePart();
+    // CREATE_NEW fails on an existing name, so a file is never shared.
+    HANDLE file = ::CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file != INVALID_HANDLE_VALUE) {
+      ::CloseHandle(file);
+      *made = path;
+      return true;
+    }
+    if (::GetLastError() != ERROR_FILE_EXISTS && ::GetLastError() != ERROR_ALREADY_EXISTS) {
+      return false;
+    }
+  }
+  return false;
+}
+
+bool RenameFile(const std::string& from, const std::string& to, bool* otherFileSystem) {
+  if (otherFileSystem != nullptr) *otherFileSystem = false;
+  if (FaultDue(FaultSite::kRename)) {
+    ::SetLastError(ERROR_WRITE_FAULT);
+    return false;
+  }
+  if (::MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING)) return true;
+  if (otherFileSystem != nullptr) *otherFileSystem = ::GetLastError() == ERROR_NOT_SAME_DEVICE;
+  return false;
+}
+
+bool CopyPermissions(const std::string& from, const std::string& to) {
+  // A file made in the output's folder takes that folder's inherited access list.
+  return true;
+}
+
 bool IsReadableFile(const std::string& path) {
   DWORD attributes = AttributesOf(path);
   if (attributes == INVALID_FILE_ATTRIBUTES || IsFolderAttributes(attributes)) return false;

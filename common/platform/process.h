@@ -7,13 +7,42 @@
 
 namespace plat {
 
-// Starts a program and waits for its end; returns its exit status as a signed
-// 32-bit number (a child that ends with -1 gives -1 on both platforms), or -1 when it
-// could not be started. `words` is the argument vector: POSIX starts words[0] with
-// exactly these words and no shell. `commandLine` is the same request as one Windows
-// command line: Windows passes it to CreateProcessA unchanged. The child inherits
-// the standard streams, the environment and the current folder.
+// How a child program ended.
+struct ChildEnd {
+  enum class How {
+    kExited,      // it ran and ended; `status` is its exit status
+    kSignaled,    // a signal ended it (POSIX); `status` is the signal number
+    kNotFound,    // its program file does not exist; `error` is the system's code
+    kNotStarted,  // it exists but could not be started; `error` is the system's code
+  };
+  How how = How::kNotFound;
+  int status = -1;
+  int error = 0;
+};
+
+// Starts a program and waits for its end. `words` is the argument vector: POSIX
+// starts words[0] with exactly these words and no shell. `commandLine` is the same
+// request as one Windows command line: Windows passes it to CreateProcessA unchanged.
+// The child inherits the standard streams, the environment and the current folder.
+// A start refused for a full process table is tried again a few times. While the
+// child runs, an interrupt of this program is passed on to it, and this program ends
+// only after the child has.
+ChildEnd RunChild(const std::vector<std::string>& words, const std::string& commandLine);
+// The system's code for a file that may not be executed (EACCES,
+// ERROR_ACCESS_DENIED).
+extern const int kAccessDeniedError;
+// The system's text for an error code of ChildEnd (strerror, FormatMessage).
+std::string SystemErrorText(int error);
+
+// As RunChild, reduced to one number: the exit status as a signed 32-bit number (a
+// child that ends with -1 gives -1 on both platforms), 128 + the signal for a child
+// ended by a signal, or -1 when it could not be started. `words` is the argument vector: POSIX
+// starts words[0] with exactly these words and no shell. `commandLine` is the same request as one
+// Windows command line: Windows passes it to CreateProcessA unchanged. The child inherits the
+// standard streams, the environment and the current folder.
 int StartAndWait(const std::vector<std::string>& words, const std::string& commandLine);
+// The number StartAndWait gives for an end.
+int StatusOfChildEnd(const ChildEnd& end);
 
 // As StartAndWait, with the child's standard output and standard error sent to the
 // named files (created or truncated) and its standard input from `stdinPath` when
@@ -39,10 +68,28 @@ struct LocalTime {
 };
 LocalTime CurrentLocalTime();
 
-// Calls `handler` once when the user interrupts the program (Ctrl-C, Ctrl-Break,
-// SIGINT, SIGTERM, SIGHUP, and SIGPIPE when the reader of standard output goes away); the program
-// then ends with status 1. The handler must only do work that is safe there: removing the private
-// work folder.
+// Adds `handler` to those called once when the user interrupts the program (Ctrl-C,
+// Ctrl-Break, SIGINT, SIGTERM, SIGHUP, and SIGPIPE when the reader of standard output
+// goes away): first a running child is given the interrupt and waited for, then the
+// handlers run in the order they were added, and the program ends with status 1.
+// A handler must only do work that is safe there: removing files it knows of. At
+// most eight handlers; adding one twice keeps it once.
 void InstallInterruptHandler(void (*handler)());
+
+// While an object of this class lives, an interrupt waits: wrap every step that
+// makes or forgets something the handlers must remove (a folder, a temporary file,
+// a child), so that an interrupt never comes between the making and the recording.
+// Objects may nest; the interrupt is let through when the outermost one goes.
+class InterruptsDeferred {
+ public:
+  InterruptsDeferred();
+  ~InterruptsDeferred();
+  InterruptsDeferred(const InterruptsDeferred&) = delete;
+  InterruptsDeferred& operator=(const InterruptsDeferred&) = delete;
+};
+
+// A file-size limit (ulimit -f) makes a write fail like a full disk instead of
+// ending the program by SIGXFSZ. Nothing to do on Windows.
+void IgnoreFileSizeLimitSignal();
 
 }  // namespace plat

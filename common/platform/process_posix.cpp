@@ -1,6 +1,12 @@
 // Processes on POSIX systems: posix_spawn of an argument vector (never a shell),
 // waitpid, the own path from /proc/self/exe, the environment, local time, and the
-// interrupt handler for SIGINT, SIGTERM, SIGHUP and SIGPIPE.
+// interrupt handling for SIGINT, SIGTERM, SIGHUP and SIGPIPE.
+//
+// An interrupt is handled in the signal handler itself: it passes the signal on to
+// the child being waited for (if any) and waits for it, runs the cleanup handlers,
+// and ends the program. Steps that create what the handlers remove block the
+// interrupt signals meanwhile (InterruptsDeferred), so that nothing is made and not
+// yet recorded when a handler runs.
 #include <errno.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -10,6 +16,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -25,9 +32,8 @@ namespace {
 // executable file of that name in a PATH entry. Empty when there is none.
 std::string FindProgramFile(const std::string& program) {
   if (program.empty()) return "";
-  if (program.find('/') != std::string::npos) {
-    return IsExecutableFile(program) ? program : "";
-  }
+  // A named file is started as it is: the start then tells why it cannot run.
+  if (program.find('/') != std::string::npos) return program;
   const char* path = ::getenv("PATH");
   std::string entries = path != nullptr ? path : "/usr/local/bin:/usr/bin:/bin";
   std::string::size_type start = 0;
@@ -42,24 +48,51 @@ std::string FindProgramFile(const std::string& program) {
   }
 }
 
-// Exit status as the platform-neutral number: 255 is a child's exit(-1), and a
-// child killed by a signal gives 128 + the signal, as shells report it.
-int StatusOf(int waitStatus) {
-  if (WIFEXITED(waitStatus)) {
-    int code = WEXITSTATUS(waitStatus);
-    return code == 255 ? -1 : code;
-  }
-  if (WIFSIGNALED(waitStatus)) return 128 + WTERMSIG(waitStatus);
-  return -1;
+constexpr int kStartAttempts = 5;  // tries of a start refused with EAGAIN
+constexpr int kMaxInterruptHandlers = 8;
+
+const int kInterruptSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGPIPE};
+
+void (*volatile g_interruptHandlers[kMaxInterruptHandlers])() = {};
+volatile sig_atomic_t g_handlerCount = 0;
+volatile sig_atomic_t g_interrupted = 0;
+volatile pid_t g_runningChild = 0;  // the child being waited for, 0 when none
+int g_deferDepth = 0;
+sigset_t g_maskBeforeDefer;
+
+sigset_t InterruptSignalSet() {
+  sigset_t set;
+  ::sigemptyset(&set);
+  for (int signal : kInterruptSignals) ::sigaddset(&set, signal);
+  return set;
 }
 
-int WaitForChild(pid_t child) {
+ChildEnd EndOfWaitStatus(int waitStatus) {
+  ChildEnd end;
+  if (WIFSIGNALED(waitStatus)) {
+    end.how = ChildEnd::How::kSignaled;
+    end.status = WTERMSIG(waitStatus);
+    return end;
+  }
+  end.how = ChildEnd::How::kExited;
+  end.status = WIFEXITED(waitStatus) ? WEXITSTATUS(waitStatus) : -1;
+  if (end.status == 255) end.status = -1;  // a child's exit(-1)
+  return end;
+}
+
+ChildEnd WaitForChild(pid_t child) {
   int waitStatus = 0;
   for (;;) {
     pid_t done = ::waitpid(child, &waitStatus, 0);
-    if (done == child) return StatusOf(waitStatus);
-    if (done < 0 && errno != EINTR) return -1;
+    if (done == child) break;
+    if (done < 0 && errno != EINTR) {
+      waitStatus = 0xFF00;  // lost track of it: count it as failed
+      break;
+    }
   }
+  InterruptsDeferred deferred;
+  g_runningChild = 0;
+  return EndOfWaitStatus(waitStatus);
 }
 
 std::vector<char*> ArgumentVector(const std::vector<std::string>& words) {
@@ -69,14 +102,45 @@ std::vector<char*> ArgumentVector(const std::vector<std::string>& words) {
   return argv;
 }
 
-int SpawnAndWait(const std::vector<std::string>& words, const posix_spawn_file_actions_t* actions) {
-  if (words.empty()) return -1;
+// One posix_spawn, with interrupts deferred until the child is recorded: an
+// interrupt that comes right after the start still reaches the child. The child gets
+// the signal mask of before the deferral and the default action for every signal
+// this program ignores or handles.
+int SpawnRecorded(const std::string& file, char* const* argv,
+                  const posix_spawn_file_actions_t* actions, pid_t* child) {
+  if (FaultDue(FaultSite::kSpawn)) return EAGAIN;
+  InterruptsDeferred deferred;
+  posix_spawnattr_t attributes;
+  if (::posix_spawnattr_init(&attributes) != 0) return ENOMEM;
+  sigset_t defaults = InterruptSignalSet();
+  ::sigaddset(&defaults, SIGXFSZ);
+  ::posix_spawnattr_setsigdefault(&attributes, &defaults);
+  ::posix_spawnattr_setsigmask(&attributes, &g_maskBeforeDefer);
+  ::posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+  int error = ::posix_spawn(child, file.c_str(), actions, &attributes, argv, environ);
+  ::posix_spawnattr_destroy(&attributes);
+  if (error == 0) g_runningChild = *child;
+  return error;
+}
+
+ChildEnd SpawnAndWait(const std::vector<std::string>& words,
+                      const posix_spawn_file_actions_t* actions) {
+  ChildEnd end;
+  end.error = ENOENT;
+  if (words.empty()) return end;
   std::string file = FindProgramFile(words[0]);
-  if (file.empty()) return -1;
+  if (file.empty()) return end;
   std::vector<char*> argv = ArgumentVector(words);
   pid_t child = 0;
-  if (::posix_spawn(&child, file.c_str(), actions, nullptr, argv.data(), environ) != 0) {
-    return -1;
+  int error = EAGAIN;
+  for (int attempt = 0; attempt < kStartAttempts && error == EAGAIN; ++attempt) {
+    if (attempt > 0) ::usleep(100000 * attempt);
+    error = SpawnRecorded(file, argv.data(), actions, &child);
+  }
+  if (error != 0) {
+    end.how = error == ENOENT ? ChildEnd::How::kNotFound : ChildEnd::How::kNotStarted;
+    end.error = error;
+    return end;
   }
   return WaitForChild(child);
 }
@@ -91,22 +155,51 @@ std::string ReadOwnProgramPath() {
   }
 }
 
-void (*volatile g_interruptHandler)() = nullptr;
-volatile sig_atomic_t g_interrupted = 0;
+// Passes the interrupt on to a running child and waits for its end, so that the
+// child removes what it made before this program removes the rest. A reader of
+// standard output that went away concerns this program only: the child is asked to
+// end with SIGTERM then.
+void StopRunningChild(int signal) {
+  pid_t child = g_runningChild;
+  if (child <= 0) return;
+  ::kill(child, signal == SIGPIPE ? SIGTERM : signal);
+  int waitStatus = 0;
+  while (::waitpid(child, &waitStatus, 0) < 0 && errno == EINTR) {
+  }
+}
 
-void OnInterruptSignal(int) {
+void OnInterruptSignal(int signal) {
   if (g_interrupted == 0) {
     g_interrupted = 1;
-    void (*handler)() = g_interruptHandler;
-    if (handler != nullptr) handler();
+    StopRunningChild(signal);
+    for (int i = 0; i < g_handlerCount; ++i) {
+      void (*handler)() = g_interruptHandlers[i];
+      if (handler != nullptr) handler();
+    }
   }
   ::_exit(1);
 }
 
 }  // namespace
 
-int StartAndWait(const std::vector<std::string>& words, const std::string& commandLine) {
+const int kAccessDeniedError = EACCES;
+
+ChildEnd RunChild(const std::vector<std::string>& words, const std::string& commandLine) {
   return SpawnAndWait(words, nullptr);
+}
+
+std::string SystemErrorText(int error) {
+  return std::strerror(error);
+}
+
+int StatusOfChildEnd(const ChildEnd& end) {
+  if (end.how == ChildEnd::How::kExited) return end.status;
+  if (end.how == ChildEnd::How::kSignaled) return 128 + end.status;
+  return -1;
+}
+
+int StartAndWait(const std::vector<std::string>& words, const std::string& commandLine) {
+  return StatusOfChildEnd(RunChild(words, commandLine));
 }
 
 int StartAndWaitRedirected(const std::vector<std::string>& words, const std::string& commandLine,
@@ -123,7 +216,7 @@ int StartAndWaitRedirected(const std::vector<std::string>& words, const std::str
        ::posix_spawn_file_actions_addopen(&actions, 1, stdoutPath.c_str(), writeFlags, 0666) == 0;
   ok = ok &&
        ::posix_spawn_file_actions_addopen(&actions, 2, stderrPath.c_str(), writeFlags, 0666) == 0;
-  int status = ok ? SpawnAndWait(words, &actions) : -1;
+  int status = ok ? StatusOfChildEnd(SpawnAndWait(words, &actions)) : -1;
   ::posix_spawn_file_actions_destroy(&actions);
   return status;
 }
@@ -161,21 +254,37 @@ LocalTime CurrentLocalTime() {
 }
 
 void InstallInterruptHandler(void (*handler)()) {
-  g_interruptHandler = handler;
+  {
+    InterruptsDeferred deferred;
+    for (int i = 0; i < g_handlerCount; ++i) {
+      if (g_interruptHandlers[i] == handler) return;
+    }
+    if (g_handlerCount == kMaxInterruptHandlers) return;
+    g_interruptHandlers[g_handlerCount] = handler;
+    g_handlerCount = g_handlerCount + 1;
+  }
   struct sigaction action = {};
   action.sa_handler = OnInterruptSignal;
-  ::sigemptyset(&action.sa_mask);
   // While the handler runs, the other interrupt signals wait.
-  ::sigaddset(&action.sa_mask, SIGINT);
-  ::sigaddset(&action.sa_mask, SIGTERM);
-  ::sigaddset(&action.sa_mask, SIGHUP);
-  ::sigaddset(&action.sa_mask, SIGPIPE);
-  ::sigaction(SIGINT, &action, nullptr);
-  ::sigaction(SIGTERM, &action, nullptr);
-  ::sigaction(SIGHUP, &action, nullptr);
+  action.sa_mask = InterruptSignalSet();
   // A reader of standard output that goes away (Rowsift ... stdout | head) ends the
   // run like an interrupt: the work files are removed and the status is 1.
-  ::sigaction(SIGPIPE, &action, nullptr);
+  for (int signal : kInterruptSignals) ::sigaction(signal, &action, nullptr);
+}
+
+InterruptsDeferred::InterruptsDeferred() {
+  if (g_deferDepth++ > 0) return;
+  sigset_t block = InterruptSignalSet();
+  ::sigprocmask(SIG_BLOCK, &block, &g_maskBeforeDefer);
+}
+
+InterruptsDeferred::~InterruptsDeferred() {
+  if (--g_deferDepth > 0) return;
+  ::sigprocmask(SIG_SETMASK, &g_maskBeforeDefer, nullptr);
+}
+
+void IgnoreFileSizeLimitSignal() {
+  ::signal(SIGXFSZ, SIG_IGN);
 }
 
 }  // namespace plat

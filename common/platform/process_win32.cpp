@@ -1,7 +1,9 @@
 // Processes on Windows: CreateProcessA with inherited handles and the caller's
 // environment, waiting for the child's end, GetModuleFileNameA, the environment kept
 // in step for both the Win32 calls and the C runtime, local time, and the console
-// control handler.
+// control handler. An interrupt waits for the end of a step that makes what the
+// handlers remove (a critical section), then waits for a running child, which shares
+// the console and sees the same Ctrl-C, before the handlers run.
 #include <windows.h>
 
 #include <cstdint>
@@ -9,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "common/platform/files.h"
 #include "common/platform/process.h"
 
 namespace plat {
@@ -32,25 +35,82 @@ HANDLE OpenInheritable(const std::string& path, DWORD access, DWORD disposition)
                        disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
 }
 
-// Starts the command line and waits for the child's end; -1 when it cannot start.
-int CreateAndWait(const std::string& commandLine, STARTUPINFOA* startup) {
-  if (commandLine.empty()) return -1;
+constexpr int kStartAttempts = 5;       // tries of a start refused for lack of resources
+constexpr DWORD kChildGraceMs = 10000;  // how long an interrupted child may take to end
+constexpr int kMaxInterruptHandlers = 8;
+
+void (*volatile g_interruptHandlers[kMaxInterruptHandlers])() = {};
+volatile LONG g_handlerCount = 0;
+volatile LONG g_interrupted = 0;
+HANDLE volatile g_runningChild = nullptr;  // the child being waited for, or null
+
+// Held while an interrupt must wait; the console control handler, which runs on a
+// thread of its own, takes it before it does anything.
+CRITICAL_SECTION& InterruptLock() {
+  static CRITICAL_SECTION lock;
+  static bool ready = [] {
+    ::InitializeCriticalSection(&lock);
+    return true;
+  }();
+  (void)ready;
+  return lock;
+}
+
+bool IsResourceShortage(DWORD error) {
+  return error == ERROR_NOT_ENOUGH_MEMORY || error == ERROR_OUTOFMEMORY ||
+         error == ERROR_NO_SYSTEM_RESOURCES || error == ERROR_MAX_THRDS_REACHED;
+}
+
+bool IsMissingProgram(DWORD error) {
+  return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ||
+         error == ERROR_INVALID_NAME || error == ERROR_BAD_PATHNAME;
+}
+
+// One CreateProcessA, with interrupts held until the child is recorded. 0 or the
+// error code.
+DWORD CreateRecorded(std::vector<char>* line, STARTUPINFOA* startup, PROCESS_INFORMATION* process) {
+  if (FaultDue(FaultSite::kSpawn)) return ERROR_NOT_ENOUGH_MEMORY;
+  InterruptsDeferred deferred;
+  if (!::CreateProcessA(nullptr, line->data(), nullptr, nullptr, TRUE, NORMAL_PRIORITY_CLASS,
+                        nullptr, nullptr, startup, process)) {
+    return ::GetLastError();
+  }
+  g_runningChild = process->hProcess;
+  return 0;
+}
+
+// Starts the command line and waits for the child's end.
+ChildEnd CreateAndWait(const std::string& commandLine, STARTUPINFOA* startup) {
+  ChildEnd end;
+  end.error = ERROR_FILE_NOT_FOUND;
+  if (commandLine.empty()) return end;
   // CreateProcessA may write into the command line, so it gets a copy of its own.
   std::vector<char> line(commandLine.begin(), commandLine.end());
   line.push_back('\0');
   PROCESS_INFORMATION process = {};
-  if (!::CreateProcessA(nullptr, line.data(), nullptr, nullptr, TRUE, NORMAL_PRIORITY_CLASS,
-                        nullptr, nullptr, startup, &process)) {
-    return -1;
+  DWORD error = ERROR_NOT_ENOUGH_MEMORY;
+  for (int attempt = 0; attempt < kStartAttempts && IsResourceShortage(error); ++attempt) {
+    if (attempt > 0) ::Sleep(100 * attempt);
+    error = CreateRecorded(&line, startup, &process);
+  }
+  if (error != 0) {
+    end.how = IsMissingProgram(error) ? ChildEnd::How::kNotFound : ChildEnd::How::kNotStarted;
+    end.error = static_cast<int>(error);
+    return end;
   }
   ::WaitForInputIdle(process.hProcess, INFINITE);
   ::WaitForSingleObject(process.hProcess, INFINITE);
   DWORD code = 0;
   BOOL ok = ::GetExitCodeProcess(process.hProcess, &code);
+  {
+    InterruptsDeferred deferred;
+    g_runningChild = nullptr;
+  }
   ::CloseHandle(process.hThread);
   ::CloseHandle(process.hProcess);
-  if (!ok) return -1;
-  return static_cast<std::int32_t>(code);
+  end.how = ChildEnd::How::kExited;
+  end.status = ok ? static_cast<std::int32_t>(code) : -1;
+  return end;
 }
 
 std::string ReadOwnProgramPath() {
@@ -63,8 +123,16 @@ std::string ReadOwnProgramPath() {
   }
 }
 
-void (*volatile g_interruptHandler)() = nullptr;
-volatile LONG g_interrupted = 0;
+// The child shares the console and sees the same Ctrl-C; it is given time to end
+// and clean up before this program goes on. One that does not end is stopped.
+void StopRunningChild() {
+  HANDLE child = g_runningChild;
+  if (child == nullptr) return;
+  if (::WaitForSingleObject(child, kChildGraceMs) != WAIT_OBJECT_0) {
+    ::TerminateProcess(child, 1);
+    ::WaitForSingleObject(child, kChildGraceMs);
+  }
+}
 
 BOOL WINAPI OnConsoleControl(DWORD event) {
   switch (event) {
@@ -77,9 +145,14 @@ BOOL WINAPI OnConsoleControl(DWORD event) {
     default:
       return FALSE;
   }
+  // Waits for the end of a step that makes what the handlers remove; never let go.
+  ::EnterCriticalSection(&InterruptLock());
   if (::InterlockedExchange(&g_interrupted, 1) == 0) {
-    void (*handler)() = g_interruptHandler;
-    if (handler != nullptr) handler();
+    StopRunningChild();
+    for (LONG i = 0; i < g_handlerCount; ++i) {
+      void (*handler)() = g_interruptHandlers[i];
+      if (handler != nullptr) handler();
+    }
   }
   ::ExitProcess(1);
   return TRUE;
@@ -87,10 +160,29 @@ BOOL WINAPI OnConsoleControl(DWORD event) {
 
 }  // namespace
 
-int StartAndWait(const std::vector<std::string>& words, const std::string& commandLine) {
+const int kAccessDeniedError = ERROR_ACCESS_DENIED;
+
+ChildEnd RunChild(const std::vector<std::string>& words, const std::string& commandLine) {
   STARTUPINFOA startup = {};
   startup.cb = sizeof startup;
   return CreateAndWait(commandLine, &startup);
+}
+
+std::string SystemErrorText(int error) {
+  char text[512] = {};
+  DWORD n = ::FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+                             static_cast<DWORD>(error), 0, text, sizeof text, nullptr);
+  while (n > 0 && (text[n - 1] == '\r' || text[n - 1] == '\n' || text[n - 1] == ' ')) --n;
+  if (n == 0) return "error " + std::to_string(error);
+  return std::string(text, n);
+}
+
+int StatusOfChildEnd(const ChildEnd& end) {
+  return end.how == ChildEnd::How::kExited ? end.status : -1;
+}
+
+int StartAndWait(const std::vector<std::string>& words, const std::string& commandLine) {
+  return StatusOfChildEnd(RunChild(words, commandLine));
 }
 
 int StartAndWaitRedirected(const std::vector<std::string>& words, const std::string& commandLine,
@@ -111,7 +203,7 @@ int StartAndWaitRedirected(const std::vector<std::string>& words, const std::str
       handles.input != INVALID_HANDLE_VALUE ? handles.input : ::GetStdHandle(STD_INPUT_HANDLE);
   startup.hStdOutput = handles.output;
   startup.hStdError = handles.error;
-  return CreateAndWait(commandLine, &startup);
+  return StatusOfChildEnd(CreateAndWait(commandLine, &startup));
 }
 
 const std::string& OwnProgramPath() {
@@ -164,8 +256,26 @@ LocalTime CurrentLocalTime() {
 }
 
 void InstallInterruptHandler(void (*handler)()) {
-  g_interruptHandler = handler;
+  {
+    InterruptsDeferred deferred;
+    for (LONG i = 0; i < g_handlerCount; ++i) {
+      if (g_interruptHandlers[i] == handler) return;
+    }
+    if (g_handlerCount == kMaxInterruptHandlers) return;
+    g_interruptHandlers[g_handlerCount] = handler;
+    g_handlerCount = g_handlerCount + 1;
+  }
   ::SetConsoleCtrlHandler(OnConsoleControl, TRUE);
 }
+
+InterruptsDeferred::InterruptsDeferred() {
+  ::EnterCriticalSection(&InterruptLock());
+}
+
+InterruptsDeferred::~InterruptsDeferred() {
+  ::LeaveCriticalSection(&InterruptLock());
+}
+
+void IgnoreFileSizeLimitSignal() {}
 
 }  // namespace plat

@@ -2,7 +2,7 @@
 // of a Linesift run (and of the Lineweave it starts, which inherits the plan) is made
 // to fail in turn, TARNWICK_FAULT=kind:N for N = 1, 2, ... until no fault fires. A run
 // whose fault fired either fails, with status 1 (or -1 when the failed call belonged to
-// the command line), no output and its error line, or, when the failed call did not
+// the command line), the old output kept and its error line, or, when the failed call did not
 // matter, succeeds with the whole, right output. The work folder is left empty.
 #include <algorithm>
 #include <random>
@@ -17,6 +17,9 @@ namespace {
 using linetest::CrLf;
 using linetest::RunLinesift;
 using linetest::SortFolder;
+
+// What stands under the output name before each run.
+const char kOldOutput[] = "old output\r\n";
 
 struct FaultRun {
   bool fired = false;  // the seam failed a call (in Linesift or in Lineweave)
@@ -74,6 +77,7 @@ TEST_P(LinesiftFaultTest, EveryFailedCallFailsTheRunOrDoesNoHarm) {
   for (const std::string kind : {"open", "write", "close", "rename"}) {
     int fired = 0;
     for (int n = 1;; ++n) {
+      if (!c.toStdout) folder.Write("out.txt", kOldOutput);
       FaultRun run = RunWithFault(kind, n, args, logPath);
       const twtest::RunResult& r = run.result;
       std::string what = std::string(c.what) + " " + kind + ":" + std::to_string(n);
@@ -90,8 +94,8 @@ TEST_P(LinesiftFaultTest, EveryFailedCallFailsTheRunOrDoesNoHarm) {
         EXPECT_TRUE(r.status == 1 || (r.status == -1 && IsCommandLineFailure(r.err)))
             << what << " status " << r.status << "\n"
             << r.err;
-        EXPECT_TRUE(output.empty()) << what;
-        EXPECT_FALSE(c.toStdout ? false : twtest::FileExists(out)) << what;
+        // A failed run leaves the old output exactly as it was.
+        EXPECT_EQ(output, c.toStdout ? "" : kOldOutput) << what;
         EXPECT_TRUE(linetest::HasLine(r.err, twtest::Console("□終了 T"))) << what;
       }
       if (kind == "write" || kind == "rename") {

@@ -270,7 +270,7 @@ TEST(Linesift, TooFewArgumentsPrintTheUsageWithoutStamps) {
   EXPECT_NE(r.err.find(twtest::Console("【キー指定】")), std::string::npos);
 }
 
-TEST(Linesift, ALineTooLongFailsWithoutOutput) {
+TEST(Linesift, ALineTooLongFailsAndKeepsTheOldOutput) {
   SortFolder folder;
   std::string in = folder.Write("in.txt", "a\n" + std::string(65536, 'x') + "\nb\n");
   std::string out = folder.Write("out.txt", "old output");
@@ -278,7 +278,7 @@ TEST(Linesift, ALineTooLongFailsWithoutOutput) {
   EXPECT_EQ(r.status, 1);
   EXPECT_TRUE(HasLine(r.err, ErrorLine("最大レコード長[65535]を越えています")));
   EXPECT_TRUE(HasLine(r.err, twtest::Console("□終了 T")));
-  EXPECT_FALSE(twtest::FileExists(out));
+  EXPECT_EQ(twtest::ReadFileBytes(out), "old output");
   EXPECT_TRUE(folder.WorkEntries().empty());
 
   // 65,535 bytes and a CR LF are accepted.

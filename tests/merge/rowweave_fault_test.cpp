@@ -32,7 +32,11 @@ FaultRun RunWithFault(const std::string& kind, int n, const std::vector<std::str
   return run;
 }
 
-// Checks one run whose fault fired: failure without output, or the right output.
+// What stands under the output name before each run.
+const char kOldOutput[] = "old output\r\n";
+
+// Checks one run whose fault fired: failure with the old output kept, or the right
+// output.
 void CheckFiredRun(const FaultRun& run, const std::string& out, const std::string& expected,
                    const std::string& what) {
   const std::string refused = twtest::Console("不当なファイル");
@@ -43,7 +47,8 @@ void CheckFiredRun(const FaultRun& run, const std::string& out, const std::strin
     EXPECT_TRUE(status == 1 || (status == -1 && run.result.err.find(refused) != std::string::npos))
         << what << " status " << status << "\n"
         << run.result.err;
-    EXPECT_FALSE(twtest::FileExists(out)) << what;
+    // A failed merge leaves the old output exactly as it was.
+    EXPECT_EQ(twtest::ReadFileBytes(out), kOldOutput) << what;
     EXPECT_NE(run.result.err, "") << what << ": a failure without its message";
   }
 }
@@ -75,11 +80,13 @@ TEST_P(RowweaveFaultTest, EveryFailedCallFailsTheRunOrDoesNoHarm) {
   if (c.wide) args.push_back("/Wide");
   std::vector<std::string> clean = folder.Entries();
   clean.push_back("fault.log");
+  clean.push_back("out.csv");
   std::sort(clean.begin(), clean.end());
 
   for (const std::string kind : {"open", "write", "close", "rename"}) {
     int fired = 0;
     for (int n = 1; c.maxN == 0 || n <= c.maxN; ++n) {
+      twtest::WriteFileBytes(out, kOldOutput);
       FaultRun run = RunWithFault(kind, n, args, logPath);
       std::string what = std::string(c.what) + " " + kind + ":" + std::to_string(n);
       if (!run.fired) {

@@ -57,6 +57,13 @@ int Interrupt(pid_t pid) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
 }
 
+bool HasTemporaryOutput(const MergeFolder& folder) {
+  for (const std::string& name : folder.Entries()) {
+    if (name.rfind(".tarnwick-", 0) == 0) return true;
+  }
+  return false;
+}
+
 bool HasStagingFolder(const MergeFolder& folder) {
   for (const std::string& name : folder.Entries()) {
     if (name.rfind("merge-", 0) == 0) return true;
@@ -77,11 +84,13 @@ TEST(RowweaveInterruptTest, SigtermWhileWritingRemovesThePartialOutput) {
   std::string records;
   for (int i = 0; i < 700000; ++i) records += "1\n";
   ASSERT_EQ(::write(writer, records.data(), records.size()), static_cast<ssize_t>(records.size()));
-  // The first records are merged and the output is open; then Rowweave waits for more.
-  EXPECT_TRUE(WaitFor([&] { return twtest::FileExists(out); }));
+  // The first records are merged into the temporary file beside the output; then
+  // Rowweave waits for more.
+  EXPECT_TRUE(WaitFor([&] { return HasTemporaryOutput(folder); }));
   EXPECT_EQ(Interrupt(pid), 1);
   ::close(writer);
   EXPECT_EQ(folder.Entries(), before);
+  EXPECT_FALSE(twtest::FileExists(out));
 }
 
 TEST(RowweaveInterruptTest, SigtermDuringAStagedMergeRemovesEveryStagedFile) {

@@ -110,8 +110,14 @@ TEST(RowweaveStagingFailureTest, AFailingChildFailsTheMergeAndCleansUp) {
   twtest::WriteFileBytes(out, "old");
   twtest::RunResult run = RunRowweave({list, out, "(1)"});
   EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(twtest::MaskTimes(run.err), mergetest::ErrorLine("\"%s\"は存在しません", gone));
-  EXPECT_FALSE(twtest::FileExists(out));
+  // The child names the missing input; the parent names the child that failed.
+  EXPECT_EQ(twtest::MaskTimes(run.err),
+            mergetest::ErrorLine("\"%s\"は存在しません", gone) +
+                mergetest::ErrorLine("マージプログラム\"%s\"が終了コード1で異常終了しました",
+                                     twtest::ProgramPath("Rowweave")));
+  EXPECT_EQ(twtest::ReadFileBytes(out), "old");
+  before.push_back("out.csv");
+  std::sort(before.begin(), before.end());
   EXPECT_EQ(folder.Entries(), before);
 }
 

@@ -182,29 +182,46 @@ TEST(RowweaveTest, ListFilesOfEveryForm) {
   }
 }
 
-TEST(RowweaveTest, Utf16ListAndEmptyInputsGiveNoOutputFile) {
+// A list that is no text is refused with a reason, never read as an empty list;
+// empty inputs and an empty list merge into an empty output file.
+TEST(RowweaveTest, ListsThatAreNoTextAreRefusedAndEmptyInputsGiveAnEmptyOutput) {
   MergeFolder folder;
   std::string a = folder.Input("a.csv", "1\n");
   std::string out = folder.File("out.csv");
-  twtest::WriteFileBytes(out, "old");
-  std::string list = folder.Raw("list.def", "\xFF\xFE" + Wide(a + "\r\n"));
-  twtest::RunResult run = RunRowweave({list, out, "(1)"});
-  EXPECT_EQ(run.status, 0);
-  EXPECT_EQ(run.err, "");
-  EXPECT_FALSE(twtest::FileExists(out));
+  const std::pair<std::string, const char*> notText[] = {
+      {"\xFF\xFE" + Wide(a + "\r\n"), "UTF-16のファイルです"},
+      {a + "\r\n" + std::string(1, '\0') + "\r\n", "NULのバイトがあります"},
+      {a + "\xFF\r\n", "0xFFのバイトがあります"},
+  };
+  for (const auto& c : notText) {
+    twtest::WriteFileBytes(out, "old");
+    std::string list = folder.Raw("list.def", c.first);
+    twtest::RunResult run = RunRowweave({list, out, "(1)"});
+    EXPECT_EQ(run.status, 1) << c.second;
+    std::string message = std::string("リストファイル\"%s\"はテキストファイルではありません(") +
+                          c.second + ")";
+    EXPECT_EQ(MaskTimes(run.err), ErrorLine(message.c_str(), list));
+    EXPECT_EQ(ReadFileBytes(out), "old");
+    EXPECT_EQ(folder.Entries(), (std::vector<std::string>{"a.csv", "list.def", "out.csv"}));
+  }
 
   std::string empty = folder.Input("empty.csv", "");
-  run = RunRowweave({folder.List({empty, empty}), out, "(1)"});
-  EXPECT_EQ(run.status, 0);
-  EXPECT_FALSE(twtest::FileExists(out));
-  // Wide without a mark: an empty output file.
-  run = RunRowweave({folder.List({empty}), out, "(1)", "/W"});
-  EXPECT_EQ(run.status, 0);
-  EXPECT_TRUE(twtest::FileExists(out));
-  EXPECT_EQ(ReadFileBytes(out), "");
+  const std::pair<std::vector<std::string>, std::string> emptyCases[] = {
+      {{folder.List({empty, empty}), out, "(1)"}, ""},
+      {{folder.Raw("empty.lst", ""), out, "(1)"}, ""},
+      // Wide without a mark: still an empty file; "/Wide" begins it with the mark.
+      {{folder.List({empty}), out, "(1)", "/W"}, ""},
+      {{folder.List({empty}), out, "(1)", "/Wide"}, "\xFF\xFE"},
+  };
+  for (const auto& c : emptyCases) {
+    twtest::WriteFileBytes(out, "old");
+    twtest::RunResult run = RunRowweave(c.first);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(ReadFileBytes(out), c.second);
+  }
 }
 
-TEST(RowweaveTest, AMissingInputOrABlankLineFailsWithoutOutput) {
+TEST(RowweaveTest, AMissingInputOrABlankLineFailsAndKeepsTheOldOutput) {
   MergeFolder folder;
   std::string a = folder.Input("a.csv", "1\n");
   std::string missing = folder.File("missing.csv");
@@ -223,7 +240,7 @@ TEST(RowweaveTest, AMissingInputOrABlankLineFailsWithoutOutput) {
     twtest::RunResult run = RunRowweave({folder.Raw("list.def", c.list), out, "(1)"});
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(MaskTimes(run.err), c.message);
-    EXPECT_FALSE(twtest::FileExists(out));
+    EXPECT_EQ(ReadFileBytes(out), "old output");
   }
 }
 

@@ -2,9 +2,12 @@
 // tests. It appends its arguments (one per line) and the list file it was given (its
 // first argument) to the file named by ROWSIFT_RECORDER_LOG, writes the files that
 // the list names, one after the other, to its output (its second argument), and ends
-// with the status given by ROWSIFT_RECORDER_STATUS (0 when unset).
+// with the status given by ROWSIFT_RECORDER_STATUS (0 when unset; "kill" ends it by
+// SIGKILL on POSIX). With a status other than 0 it writes no output.
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 namespace {
@@ -51,7 +54,12 @@ bool Concatenate(const std::string& list, const char* output) {
 int main(int argc, char** argv) {
   std::string list = argc > 1 ? ReadWhole(argv[1]) : std::string();
   Record(argc, argv, list);
-  if (argc > 2 && !Concatenate(list, argv[2])) return 2;
   const char* status = std::getenv("ROWSIFT_RECORDER_STATUS");
-  return status != nullptr ? std::atoi(status) : 0;
+  // A merge program that fails writes no output, as the real one leaves none.
+#ifdef SIGKILL
+  if (status != nullptr && std::strcmp(status, "kill") == 0) std::raise(SIGKILL);
+#endif
+  int code = status != nullptr ? std::atoi(status) : 0;
+  if (code == 0 && argc > 2 && !Concatenate(list, argv[2])) return 2;
+  return code;
 }

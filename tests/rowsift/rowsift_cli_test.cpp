@@ -139,8 +139,8 @@ TEST_F(RowsiftTest, CommandLineErrors) {
     std::vector<std::string> lines = SettingsLines(result);
     ASSERT_FALSE(lines.empty()) << c.name;
     EXPECT_EQ(lines.back(), ErrorLine(c.message, c.text)) << c.name;
-    // The output was accepted (and removed) before the words were read.
-    EXPECT_FALSE(Exists("out.csv")) << c.name;
+    // A refused command line leaves an existing output exactly as it was.
+    EXPECT_EQ(Read("out.csv"), "old output") << c.name;
     EXPECT_TRUE(WorkFolderEntries().empty()) << c.name;
   }
   EXPECT_EQ(Read("in.csv"), kInput);
@@ -153,11 +153,11 @@ TEST_F(RowsiftTest, InputErrors) {
   EXPECT_EQ(SettingsLines(result),
             (std::vector<std::string>{ErrorLine("\"%s\"は存在しません", missing)}));
 
-  std::string empty = Write("empty.csv", "");
-  result = Run({empty, Path("out.csv"), "key(1)"});
+  // A folder is no input; it is refused at once, naming it.
+  result = Run({dir_.path(), Path("out.csv"), "key(1)"});
   EXPECT_EQ(result.status, -1);
-  EXPECT_EQ(SettingsLines(result).back(),
-            ErrorLine("\"%s\"はShift_JISファイルではありません", empty));
+  EXPECT_EQ(SettingsLines(result),
+            (std::vector<std::string>{ErrorLine("\"%s\"は通常のファイルではありません", dir_.path())}));
   EXPECT_FALSE(Exists("out.csv"));
 }
 

@@ -163,25 +163,70 @@ TEST_F(HandOffTest, StdoutModeMergesIntoThePrivateFolder) {
   EXPECT_TRUE(WorkFolderEntries().empty());
 }
 
-// Any non-zero status of the merge program is a failure: status 1 and no output.
+// Any way the merge program fails is a failure: status 1, an error line that names
+// the program and what happened, and the old output kept as it was.
 TEST_F(HandOffTest, MergeFailures) {
   InstallRecorder();
   std::string in = Write("in.csv", ManyRecords(60000, false));
+  const std::string program = twtest::ProgramFileName("Rowweave");
   struct FailureCase {
-    const char* status;
-    bool missingLine;  // the "merge program missing" line is printed
+    const char* status;   // what the stand-in does (ROWSIFT_RECORDER_STATUS)
+    const char* message;  // the error line, filled with the program's file name
+    bool posixOnly;
   };
-  const FailureCase cases[] = {{"3", false}, {"1", false}, {"-1", true}};
+  const FailureCase cases[] = {
+      {"3", "マージプログラム\"%s\"が終了コード3で異常終了しました", false},
+      {"1", "マージプログラム\"%s\"が終了コード1で異常終了しました", false},
+      {"-1", "マージプログラム\"%s\"が存在しません", false},
+      {"kill", "マージプログラム\"%s\"がシグナル9で終了しました", true},
+  };
   for (const FailureCase& c : cases) {
+    if (c.posixOnly && twtest::Sep() == '\\') continue;
+    Write("out.csv", "old output");
     twtest::ScopedEnv status("ROWSIFT_RECORDER_STATUS", c.status);
     twtest::RunResult result = RunCopy({in, Path("out.csv"), "key(1)", "/M", "1"});
     EXPECT_EQ(result.status, 1) << c.status;
-    std::vector<std::string> lines = SettingsLines(result);
-    bool missing = lines.back() == ErrorLine("マージプログラム\"%s\"が存在しません",
-                                             twtest::ProgramFileName("Rowweave"));
-    EXPECT_EQ(missing, c.missingLine) << c.status;
-    EXPECT_FALSE(Exists("out.csv")) << c.status;
+    EXPECT_EQ(SettingsLines(result).back(), ErrorLine(c.message, program)) << c.status;
+    EXPECT_EQ(Read("out.csv"), "old output") << c.status;
     EXPECT_TRUE(WorkFolderEntries().empty()) << c.status;
+  }
+}
+
+// A start refused for a full process table is tried again; a start that keeps
+// failing, or a merge program that may not be executed, is reported with the reason.
+TEST_F(HandOffTest, MergeProgramThatCannotStart) {
+  InstallRecorder();
+  std::string in = Write("in.csv", ManyRecords(60000, false));
+  const std::string prefix = Message("マージプログラム\"%s\"を起動できません(",
+                                     twtest::ProgramFileName("Rowweave"));
+  {
+    twtest::ScopedEnv fault("TARNWICK_FAULT", "spawn:1");
+    twtest::RunResult result = RunCopy({in, Path("out.csv"), "key(1)", "/M", "1"});
+    EXPECT_EQ(result.status, 0) << twtest::MaskTimes(result.err);
+    EXPECT_EQ(Read("out.csv").size(), 60000u * 20u);
+  }
+  Write("out.csv", "old output");
+  {
+    twtest::ScopedEnv fault("TARNWICK_FAULT", "spawn:1+");
+    twtest::RunResult result = RunCopy({in, Path("out.csv"), "key(1)", "/M", "1"});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_NE(SettingsLines(result).back().find(prefix), std::string::npos)
+        << twtest::MaskTimes(result.err);
+    EXPECT_EQ(Read("out.csv"), "old output");
+    EXPECT_TRUE(WorkFolderEntries().empty());
+  }
+  if (twtest::Sep() == '/') {
+    std::string merge = bin_ + twtest::Sep() + twtest::ProgramFileName("Rowweave");
+    fs::permissions(merge, fs::perms::owner_read | fs::perms::owner_write);
+    twtest::RunResult result = RunCopy({in, Path("out.csv"), "key(1)", "/M", "1"});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(SettingsLines(result).back(),
+              ErrorLine(("マージプログラム\"%s\"を起動できません(" +
+                         plat::SystemErrorText(plat::kAccessDeniedError) + ")")
+                            .c_str(),
+                        twtest::ProgramFileName("Rowweave")));
+    EXPECT_EQ(Read("out.csv"), "old output");
+    EXPECT_TRUE(WorkFolderEntries().empty());
   }
 }
 

@@ -1,0 +1,162 @@
+// The output file of a run: checked untouched, written beside, renamed into place.
+//
+// Only one output is written per program, so the temporary file of the running
+// output is kept process-wide for the interrupt handler, which removes it. Every
+// step that makes or forgets that file runs with interrupts deferred, so that an
+// interrupt never finds a file made and not yet recorded.
+#include "common/outputfile.h"
+
+#include <vector>
+
+#include "common/platform/files.h"
+#include "common/platform/process.h"
+#include "common/workfile.h"
+
+namespace tw {
+namespace {
+
+constexpr std::size_t kCopyBlock = 1 << 20;
+
+// The temporary file being written, for the interrupt handler; empty when none.
+std::string g_pendingTemp;
+
+void RemovePendingOutputOnInterrupt() {
+  if (!g_pendingTemp.empty()) plat::RemoveFile(g_pendingTemp);
+}
+
+// The temporary files of an output are made beside its target, so the final rename
+// stays within one file system. The name starts with a dot: hidden on POSIX.
+std::string TempPrefixFor(const std::string& target) {
+  return FolderOfPath(target) + ".tarnwick-";
+}
+
+bool MakeTempBeside(const std::string& target, std::string* made) {
+  plat::InterruptsDeferred deferred;
+  if (!plat::CreateUniqueFile(TempPrefixFor(target), made)) return false;
+  g_pendingTemp = *made;
+  plat::InstallInterruptHandler(&RemovePendingOutputOnInterrupt);
+  return true;
+}
+
+void ForgetTemp(bool remove) {
+  plat::InterruptsDeferred deferred;
+  if (remove && !g_pendingTemp.empty()) plat::RemoveFile(g_pendingTemp);
+  g_pendingTemp.clear();
+}
+
+// True when a file can be made in the target's folder: one is made and removed.
+bool FolderTakesNewFiles(const std::string& target) {
+  plat::InterruptsDeferred deferred;
+  std::string probe;
+  if (!plat::CreateUniqueFile(TempPrefixFor(target), &probe)) return false;
+  plat::RemoveFile(probe);
+  return true;
+}
+
+// An existing file opened for writing, without truncation, and closed again.
+bool CanWriteExisting(const std::string& path) {
+  plat::FileHandle file = plat::OpenFile(path, plat::OpenMode::kWriteExisting);
+  if (file == plat::kNoFile) return false;
+  plat::CloseFile(file);
+  return true;
+}
+
+// Copies a file's bytes to an open destination; false on any failure.
+bool CopyInto(const std::string& from, plat::FileHandle to) {
+  plat::FileHandle in = plat::OpenFile(from, plat::OpenMode::kRead);
+  if (in == plat::kNoFile) return false;
+  std::vector<char> block(kCopyBlock);
+  bool ok = true;
+  for (;;) {
+    std::int64_t got = plat::ReadFile(in, block.data(), block.size());
+    if (got <= 0) {
+      ok = got == 0;
+      break;
+    }
+    if (plat::WriteFile(to, block.data(), static_cast<std::size_t>(got)) != got) {
+      ok = false;
+      break;
+    }
+  }
+  plat::CloseFile(in);
+  return ok;
+}
+
+bool CopyFileTo(const std::string& from, const std::string& to, plat::OpenMode mode) {
+  plat::FileHandle out = plat::OpenFile(to, mode);
+  if (out == plat::kNoFile) return false;
+  bool copied = CopyInto(from, out);
+  return plat::CloseFile(out) && copied;
+}
+
+}  // namespace
+
+bool CheckOutputFile(const std::string& name, OutputFile* output) {
+  *output = OutputFile();
+  output->name = name;
+  output->target = plat::FollowLinks(name);
+  if (output->target.empty()) return false;
+  switch (plat::KindOfPath(output->target)) {
+    case plat::PathKind::kFolder:
+      return false;
+    case plat::PathKind::kOther:
+      output->direct = true;
+      return true;
+    case plat::PathKind::kRegular:
+      return CanWriteExisting(output->target) && FolderTakesNewFiles(output->target);
+    case plat::PathKind::kMissing:
+      return FolderTakesNewFiles(output->target);
+  }
+  return false;
+}
+
+bool BeginOutputFile(OutputFile* output) {
+  if (output->direct) {
+    output->writePath = output->target;
+    return true;
+  }
+  if (!output->writePath.empty()) return true;
+  return MakeTempBeside(output->target, &output->writePath);
+}
+
+bool CommitOutputFile(OutputFile* output) {
+  if (output->direct) return true;
+  if (plat::KindOfPath(output->target) == plat::PathKind::kRegular) {
+    plat::CopyPermissions(output->target, output->writePath);
+  }
+  bool renamed;
+  {
+    plat::InterruptsDeferred deferred;
+    renamed = plat::RenameFile(output->writePath, output->target);
+    if (renamed) g_pendingTemp.clear();
+  }
+  if (!renamed) AbandonOutputFile(output);
+  output->writePath.clear();
+  return renamed;
+}
+
+void AbandonOutputFile(OutputFile* output) {
+  if (output->direct) return;
+  if (!output->writePath.empty()) ForgetTemp(true);
+  output->writePath.clear();
+}
+
+bool DeliverFileAsOutput(const std::string& file, OutputFile* output) {
+  bool delivered;
+  if (output->direct) {
+    delivered = CopyFileTo(file, output->target, plat::OpenMode::kWriteExisting);
+  } else if (!BeginOutputFile(output)) {
+    delivered = false;
+  } else {
+    bool otherFileSystem = false;
+    delivered = plat::RenameFile(file, output->writePath, &otherFileSystem);
+    if (!delivered && otherFileSystem) {
+      delivered = CopyFileTo(file, output->writePath, plat::OpenMode::kWriteTruncate);
+    }
+    delivered = delivered ? CommitOutputFile(output) : (AbandonOutputFile(output), false);
+  }
+  plat::RemoveFile(file);
+  return delivered;
+}
+
+}  // namespace tw
