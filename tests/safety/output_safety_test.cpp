@@ -1,0 +1,244 @@
+// What stands under the output name is never damaged, and no input is silently
+// dropped, in all four programs: the output is checked without being touched and
+// replaced only by a complete result; links are followed, devices and FIFOs are
+// written in place; a refused command line or a failed run leaves the old output as
+// it was; empty inputs give empty outputs; special inputs are refused at once. Each
+// row names the damage it guards against and checks the file that could be damaged
+// byte for byte.
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "common/platform/files.h"
+#include "common/platform/process.h"
+#include "tests/safety/safety_fixture.h"
+
+#if !defined(_WIN32)
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
+namespace safetytest {
+namespace {
+
+namespace fs = std::filesystem;
+
+bool OnWindows() {
+  return twtest::Sep() == '\\';
+}
+
+// No temporary file of an output is left in the test's folder.
+bool NoTemporaryFiles(const std::vector<std::string>& names) {
+  for (const std::string& name : names) {
+    if (name.rfind(".tarnwick-", 0) == 0) return false;
+  }
+  return true;
+}
+
+// Damage: a link under the output name was replaced by a regular file, and its
+// target emptied. The target receives the result and the link stays.
+TEST_F(SafetyTest, AnOutputThatIsALinkWritesItsTarget) {
+  if (OnWindows()) GTEST_SKIP() << "symbolic links need a privilege on Windows";
+  for (const Program& p : AllPrograms()) {
+    std::string first = InputFor(p, kSorted);
+    Write("keep.txt", "keep");
+    fs::remove(Path("out.txt"));
+    fs::create_symlink("keep.txt", Path("out.txt"));
+    twtest::RunResult r = Run(p, first, Path("out.txt"));
+    EXPECT_EQ(r.status, 0) << p.name << twtest::MaskTimes(r.err);
+    EXPECT_TRUE(fs::is_symlink(Path("out.txt"))) << p.name;
+    EXPECT_EQ(Read("keep.txt"), kSorted) << p.name;
+    // A link whose target does not exist yet: the target is made.
+    fs::remove(Path("out.txt"));
+    fs::remove(Path("new.txt"));
+    fs::create_symlink("new.txt", Path("out.txt"));
+    r = Run(p, first, Path("out.txt"));
+    EXPECT_EQ(r.status, 0) << p.name;
+    EXPECT_TRUE(fs::is_symlink(Path("out.txt"))) << p.name;
+    EXPECT_EQ(Read("new.txt"), kSorted) << p.name;
+    EXPECT_TRUE(NoTemporaryFiles(Entries())) << p.name;
+    EXPECT_TRUE(WorkEntries().empty()) << p.name;
+  }
+}
+
+// Damage: a hard-linked output emptied the file of the other name. The output name
+// gets a new file; the other name keeps the old one.
+TEST_F(SafetyTest, AHardLinkedOutputLeavesTheOtherName) {
+  for (const Program& p : AllPrograms()) {
+    std::string first = InputFor(p, kSorted);
+    fs::remove(Path("out.txt"));
+    fs::remove(Path("other.txt"));
+    Write("other.txt", "other name");
+    fs::create_hard_link(Path("other.txt"), Path("out.txt"));
+    twtest::RunResult r = Run(p, first, Path("out.txt"));
+    EXPECT_EQ(r.status, 0) << p.name << twtest::MaskTimes(r.err);
+    EXPECT_EQ(Read("out.txt"), kSorted) << p.name;
+    EXPECT_EQ(Read("other.txt"), "other name") << p.name;
+  }
+}
+
+// Damage: a device as output (run as root, /dev/null itself) was replaced by a
+// regular file. A device is written in place and stays what it was.
+TEST_F(SafetyTest, ADeviceOutputIsWrittenInPlace) {
+  const std::string device = OnWindows() ? "NUL" : "/dev/null";
+  for (const Program& p : AllPrograms()) {
+    std::string first = InputFor(p, kSorted);
+    twtest::RunResult r = Run(p, first, device);
+    EXPECT_EQ(r.status, 0) << p.name << twtest::MaskTimes(r.err);
+    EXPECT_EQ(plat::KindOfPath(device), plat::PathKind::kOther) << p.name;
+    EXPECT_TRUE(WorkEntries().empty()) << p.name;
+  }
+#if !defined(_WIN32)
+  struct stat info;
+  ASSERT_EQ(::stat("/dev/null", &info), 0);
+  EXPECT_TRUE(S_ISCHR(info.st_mode));
+#endif
+}
+
+#if !defined(_WIN32)
+// Damage: a FIFO as output became a regular file. The reader at its other end gets
+// the result, and the FIFO stays.
+TEST_F(SafetyTest, AFifoOutputIsWrittenInPlace) {
+  for (const Program& p : AllPrograms()) {
+    std::string first = InputFor(p, kSorted);
+    std::string fifo = Path("fifo.out");
+    fs::remove(fifo);
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    std::string received;
+    std::thread reader([&] { received = twtest::ReadFileBytes(fifo); });
+    twtest::RunResult r = Run(p, first, fifo);
+    reader.join();
+    EXPECT_EQ(r.status, 0) << p.name << twtest::MaskTimes(r.err);
+    EXPECT_EQ(received, kSorted) << p.name;
+    EXPECT_TRUE(fs::is_fifo(fifo)) << p.name;
+  }
+}
+#endif
+
+// Damage: a refused command line deleted the existing output. It stays byte for
+// byte, and nothing is left beside it.
+TEST_F(SafetyTest, ARefusedCommandLineLeavesTheOutput) {
+  for (const Program& p : AllPrograms()) {
+    std::string first = InputFor(p, kSorted);
+    std::vector<std::vector<std::string>> refusals = {{p.wrong}};
+    if (!p.merge) {
+      refusals.push_back({"/M", "0"});
+      refusals.push_back({"/T", Path("no-such-folder")});
+    }
+    for (const std::vector<std::string>& words : refusals) {
+      Write("out.txt", "old output");
+      std::vector<std::string> before = Entries();
+      twtest::RunResult r = Run(p, first, Path("out.txt"), words);
+      EXPECT_EQ(r.status, -1) << p.name << " " << words[0];
+      EXPECT_EQ(Read("out.txt"), "old output") << p.name << " " << words[0];
+      EXPECT_EQ(Entries(), before) << p.name << " " << words[0];
+      EXPECT_TRUE(WorkEntries().empty()) << p.name;
+    }
+  }
+}
+
+// Damage: an empty input was refused (and the old output deleted), a mark-only input
+// or an empty list gave no output at all. They give an empty output, status 0.
+TEST_F(SafetyTest, EmptyInputsGiveAnEmptyOutput) {
+  for (const Program& p : AllPrograms()) {
+    struct EmptyCase {
+      const char* what;
+      std::string records;             // the sorted records of the input(s)
+      std::vector<std::string> words;  // a merge is told that its inputs are wide
+      std::string expected;
+    };
+    std::vector<EmptyCase> cases = {
+        {"empty", "", {}, ""},
+        {"mark only", "\xFF\xFE",
+         p.merge ? std::vector<std::string>{"/W"} : std::vector<std::string>{}, "\xFF\xFE"},
+        {"empty list", "", {}, ""},
+    };
+    for (const EmptyCase& c : cases) {
+      if (!p.merge && c.what == std::string("empty list")) continue;
+      std::string first =
+          c.what == std::string("empty list") ? Write("empty.lst", "") : InputFor(p, c.records);
+      Write("out.txt", "old output");
+      twtest::RunResult r = Run(p, first, Path("out.txt"), c.words);
+      EXPECT_EQ(r.status, 0) << p.name << " " << c.what << twtest::MaskTimes(r.err);
+      EXPECT_EQ(Read("out.txt"), c.expected) << p.name << " " << c.what;
+      EXPECT_TRUE(WorkEntries().empty()) << p.name;
+    }
+  }
+}
+
+// Damage: a FIFO as input hung the sort for ever (it is read more than once), a
+// folder was reported as missing. Both are refused at once, naming the input.
+TEST_F(SafetyTest, AnInputThatIsNoRegularFileIsRefused) {
+  std::vector<std::string> specials = {Path("folder")};
+  plat::CreateFolder(specials[0]);
+#if !defined(_WIN32)
+  specials.push_back(Path("fifo.in"));
+  ASSERT_EQ(::mkfifo(specials[1].c_str(), 0600), 0);
+#endif
+  for (const Program& p : AllPrograms()) {
+    if (p.merge) continue;
+    for (const std::string& input : specials) {
+      Write("out.txt", "old output");
+      twtest::RunResult r = Run(p, input, Path("out.txt"));
+      EXPECT_EQ(r.status, -1) << p.name << " " << input;
+      EXPECT_TRUE(HasLine(r.err, ErrorLine("\"%s\"は通常のファイルではありません", input)))
+          << p.name << twtest::MaskTimes(r.err);
+      EXPECT_EQ(Read("out.txt"), "old output") << p.name;
+    }
+  }
+}
+
+#if !defined(_WIN32)
+// Runs a program under a file-size limit of `blocks` 512-byte blocks (ulimit -f).
+twtest::RunResult RunLimited(const Program& p, int blocks, std::vector<std::string> args,
+                             const std::string& folder) {
+  std::vector<std::string> words = {"/bin/sh", "-c",
+                                    "ulimit -f " + std::to_string(blocks) + "; exec \"$@\"", "sh",
+                                    twtest::ProgramPath(p.name)};
+  words.insert(words.end(), args.begin(), args.end());
+  twtest::RunResult r;
+  std::string out = folder + "/limited.out";
+  std::string err = folder + "/limited.err";
+  r.status = plat::StartAndWaitRedirected(words, "", "", out, err);
+  r.err = twtest::ReadFileBytes(err);
+  plat::RemoveFile(out);
+  plat::RemoveFile(err);
+  return r;
+}
+
+// Damage: a file-size limit killed the run by SIGXFSZ (run files left behind) or
+// killed the merge child, and the sort ended without a word. It is a write failure
+// like a full disk: an error line, status 1, the old output kept, nothing left.
+TEST_F(SafetyTest, AFileSizeLimitIsAWriteFailure) {
+  std::string records;
+  for (int i = 0; i < 60000; ++i) records += "k" + std::to_string(1000000 + i) + ",abcdefgh\r\n";
+  std::string logs = Path("logs");
+  plat::CreateFolder(logs);
+  for (const Program& p : AllPrograms()) {
+    std::string first = InputFor(p, records);
+    std::vector<std::vector<std::string>> budgets = {{}};
+    if (!p.merge) budgets.push_back({"/M", "1"});
+    for (const std::vector<std::string>& budget : budgets) {
+      Write("out.txt", "old output");
+      std::vector<std::string> args = {first, Path("out.txt")};
+      if (p.key[0] != '\0') args.push_back(p.key);
+      args.insert(args.end(), budget.begin(), budget.end());
+      // 100 blocks: room for the messages, not for a run or the output.
+      twtest::RunResult r = RunLimited(p, 100, args, logs);
+      std::string what = std::string(p.name) + (budget.empty() ? "" : " /M 1");
+      EXPECT_EQ(r.status, 1) << what << twtest::MaskTimes(r.err);
+      EXPECT_NE(r.err.find(twtest::Console("ハードディスクの容量が不足しています")),
+                std::string::npos)
+          << what << twtest::MaskTimes(r.err);
+      EXPECT_EQ(Read("out.txt"), "old output") << what;
+      EXPECT_TRUE(NoTemporaryFiles(Entries())) << what;
+      EXPECT_TRUE(WorkEntries().empty()) << what;
+    }
+  }
+}
+#endif
+
+}  // namespace
+}  // namespace safetytest
