@@ -177,6 +177,11 @@ int ReadInputRecord(InputReader* reader, bool wide, bool quotesSpanLines, Record
         reader->start = reader->end;
         return 0;
       }
+      if (parity != 0) {
+        reader->unclosedQuote = true;
+        reader->failed = true;
+        return -1;
+      }
       record->bytes = reader->buffer + reader->start;
       record->length = wide ? size / 2 : size;
       reader->start = reader->end;
@@ -200,6 +205,11 @@ int ReadInputRecord(InputReader* reader, bool wide, bool quotesSpanLines, Record
   reader->start += lineFeed + unit;
   PrefetchNextRecord(*reader);
   return 1;
+}
+
+const char* ReadFailureMessage(const InputReader& reader) {
+  if (reader.unclosedQuote) return "\"%s\"の最後のレコードの引用符が閉じていません";
+  return "\"%s\"が読み込めません";
 }
 
 std::size_t InputBufferSize(std::size_t inputCount) {

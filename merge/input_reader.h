@@ -7,7 +7,11 @@
 // so a record of any length comes back whole and is never split.
 //
 // A record is one line, or, when quotes span lines (CSV), several lines while the
-// number of double quotes read so far is odd. Its bytes are the line(s) without the
+// number of double quotes read so far is odd. A CSV input that ends while the quotes
+// of its last record are open is refused: such a record has no end that a file of
+// records can keep (in the merged or staged output the line end written after it would
+// read as part of a quoted field, and the records after it would become part of it),
+// and Rowsift refuses such an input the same way. Its bytes are the line(s) without the
 // final line feed and a carriage return directly before it; every other byte,
 // carriage returns and zero bytes included, is data. Wide inputs are read in 16-bit
 // little-endian units the same way; a byte-order mark at the very start of a wide
@@ -29,7 +33,8 @@ struct InputReader {
   std::size_t start = 0;                  // first byte not yet handed out
   std::size_t end = 0;                    // bytes of the buffer that hold file data
   bool atEnd = false;                     // the file has no more bytes
-  bool failed = false;                    // a read of the file failed
+  bool failed = false;                    // a read failed, or the input was refused
+  bool unclosedQuote = false;             // refused: the input ends inside quotes
   bool markChecked = false;               // the start of a wide input was looked at
   bool hadByteOrderMark = false;          // a wide input began with FF FE
 };
@@ -51,8 +56,12 @@ void CloseInputReader(InputReader* reader);
 // Reads the next record. `wide` reads 16-bit units; `quotesSpanLines` lets an odd
 // number of double quotes carry the record over the line end. Returns 1 with the
 // record in `record`, 0 at the end of the input (the file is then closed), -1 when a
-// read failed.
+// read failed or (with `quotesSpanLines`) the input ends inside quotes.
 int ReadInputRecord(InputReader* reader, bool wide, bool quotesSpanLines, RecordView* record);
+
+// The error line of a failed read, with "%s" for the input's name: what refused the
+// input, or that it could not be read.
+const char* ReadFailureMessage(const InputReader& reader);
 
 // The read buffer size for each of `inputCount` inputs: large for few inputs, smaller
 // for many, so that all buffers together stay moderate.

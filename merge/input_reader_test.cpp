@@ -68,7 +68,6 @@ TEST(CsvRecordTest, NarrowRecords) {
       {"a\rb\r\n", {"a\rb"}},
       {"abc\r", {"abc\r"}},
       {"a\r\r\n", {"a\r"}},
-      {"\"open\nrest", {"\"open\nrest"}},
       {std::string("a\0b\n\0\"x\ny\"\n", 11),
        {std::string("a\0b", 3), std::string("\0\"x\ny\"", 6)}},
       {"\xEF\xBB\xBF"
@@ -111,6 +110,58 @@ TEST(CsvRecordTest, WideRecords) {
         EXPECT_EQ(got.hadMark, withMark);
       }
     }
+  }
+}
+
+// An input that ends while its last record's quotes are open is refused after the
+// records before it: that record has no end a file of records could keep. Text lines
+// know no quotes.
+TEST(CsvRecordTest, AnInputEndingInsideQuotesIsRefused) {
+  struct QuoteCase {
+    std::string input;
+    bool wide;
+    std::size_t recordsBefore;
+  };
+  const QuoteCase cases[] = {
+      {"\"open\nrest", false, 0},
+      {"a\r\nb,\"x\r\n", false, 1},
+      {"a\n\"", false, 1},
+      {"a\n\"x\"\"\ny\n", false, 1},
+      {Wide("a\r\nb,\"x\r\n"), true, 1},
+      {"\xFF\xFE" + Wide("\"x"), true, 0},
+  };
+  TempFolder folder;
+  std::string path = folder.File("in.csv");
+  for (const QuoteCase& c : cases) {
+    WriteFileBytes(path, c.input);
+    for (std::size_t size : kBufferSizes) {
+      tw::InputReader reader;
+      ASSERT_TRUE(tw::OpenInputFile(path, &reader));
+      ASSERT_TRUE(tw::AllocateInputBuffer(size, &reader));
+      tw::RecordView record;
+      std::size_t before = 0;
+      int got;
+      while ((got = c.wide ? tw::ReadCsvRecordWide(&reader, &record)
+                           : tw::ReadCsvRecord(&reader, &record)) == 1) {
+        ++before;
+      }
+      EXPECT_EQ(got, -1) << c.input << " buffer " << size;
+      EXPECT_EQ(before, c.recordsBefore) << c.input;
+      EXPECT_TRUE(reader.unclosedQuote);
+      EXPECT_STREQ(tw::ReadFailureMessage(reader),
+                   "\"%s\"の最後のレコードの引用符が閉じていません");
+      tw::CloseInputReader(&reader);
+    }
+    tw::InputReader lines;
+    ASSERT_TRUE(tw::OpenInputFile(path, &lines));
+    ASSERT_TRUE(tw::AllocateInputBuffer(64, &lines));
+    tw::RecordView record;
+    int got;
+    while ((got = tw::ReadInputRecord(&lines, c.wide, false, &record)) == 1) {
+    }
+    EXPECT_EQ(got, 0) << c.input;
+    EXPECT_FALSE(lines.unclosedQuote);
+    tw::CloseInputReader(&lines);
   }
 }
 

@@ -10,6 +10,11 @@
 // and the buffer is filled again behind it. A chunk whose record table cannot grow
 // is written early the same way (without any move).
 //
+// Each row gets its sort key and, when the sort key cannot decide alone, a key entry
+// with its encoded keys (EncodeKey); both go into the one record table, rows from its
+// start and entries from its end. A record whose row and entry do not fit ends the
+// chunk.
+//
 // Reads stop after the input size found by the memory plan, as the plan sized the
 // chunk for it.
 #include "rowsift/loader.h"
@@ -46,9 +51,11 @@ std::size_t FindRecordEnd(const std::uint16_t* base, std::size_t begin, std::siz
 ChunkLoader::ChunkLoader(const SortSettings& settings, const KeyLayout& layout, SortMemory* memory)
     : settings_(settings),
       layout_(layout),
-      order_(MakeRowOrder(layout, memory)),
-      scratchKey_(static_cast<std::size_t>(layout.keys->keyAreaSize)),
-      memory_(memory) {}
+      order_(MakeRowOrder(memory)),
+      keyArea_(static_cast<std::size_t>(layout.keys->keyAreaSize)),
+      memory_(memory) {
+  ResetTable();
+}
 
 ChunkLoader::~ChunkLoader() {
   Close();
@@ -73,10 +80,6 @@ bool ChunkLoader::Open() {
   file_ = plat::OpenFile(settings_.inputName, plat::OpenMode::kRead);
   if (inputSize_ < 0 || file_ == plat::kNoFile) {
     ReportError("\"%s\"は存在しません", settings_.inputName.c_str());
-    return false;
-  }
-  if (GrowRecordArrays(memory_) == 0) {
-    ReportError(kSortMemoryMessage);
     return false;
   }
   return true;
@@ -115,7 +118,15 @@ std::int64_t ChunkLoader::LoadNext() {
                       static_cast<std::int64_t>(lf + 1 - begin));
       }
       if (endOfInput_) {
-        // The last record, without a line feed: every byte of it is data.
+        // The last record, without a line feed: every byte of it is data. When its
+        // quotes are left open it has no end a run could keep.
+        if (end - begin <= static_cast<std::size_t>(kLongestRecord) &&
+            QuoteLeftOpen<Unit>(begin, end)) {
+          ReportError("\"%s\"の最後のレコードの引用符が閉じていません",
+                      settings_.inputName.c_str());
+          finished_ = true;
+          return -1;
+        }
         return AddRow(static_cast<std::int64_t>(begin), static_cast<std::int64_t>(end - begin),
                       static_cast<std::int64_t>(end - begin));
       }
@@ -144,6 +155,16 @@ std::size_t ChunkLoader::FindNarrowRecordEnd(std::size_t begin, std::size_t end)
   std::size_t lf = scanner_.Next();
   scannerNext_ = lf + 1;
   return lf;
+}
+
+template <typename Unit>
+bool ChunkLoader::QuoteLeftOpen(std::size_t begin, std::size_t end) const {
+  const Unit* base = reinterpret_cast<const Unit*>(memory_->chunk);
+  bool open = false;
+  for (std::size_t i = begin; i < end; ++i) {
+    if (base[i] == '"') open = !open;
+  }
+  return open;
 }
 
 bool ChunkLoader::Refill() {
@@ -190,60 +211,95 @@ std::int64_t ChunkLoader::AddRow(std::int64_t offset, std::int64_t length, std::
     finished_ = true;
     return -1;
   }
-  if (rowCount_ == RowCapacity(*memory_) && GrowRecordArrays(memory_) == 0) {
-    // The table is at its limit: this chunk is written now and its rows reused.
-    if (rowCount_ == 0) {
+  const std::int64_t unit = settings_.wide ? 2 : 1;
+  const char* record = memory_->chunk + offset * unit;
+  std::uint64_t sortKey = 0;
+  const std::int64_t entryBytes = KeyRecord(record, static_cast<std::uint32_t>(length), &sortKey);
+  if (!HasRoom(entryBytes)) {
+    // The table is full: this chunk is written now and the table starts again. (The
+    // table always holds two rows of the largest entry, so a row fits an empty one.)
+    if (rowCount_ > 0 && !FlushChunk()) {
+      finished_ = true;  // the run writer reported the failure
+      return -1;
+    }
+    if (!HasRoom(entryBytes)) {
       ReportError(kSortMemoryMessage);
       finished_ = true;
       return -1;
     }
-    if (!FlushChunk()) {
-      finished_ = true;
-      return -1;
-    }
   }
-  const std::int64_t unit = settings_.wide ? 2 : 1;
-  SortRow& row = memory_->rows[rowCount_];
-  row.offset = static_cast<std::uint32_t>(offset * unit);
-  KeyRow(&row, static_cast<std::uint32_t>(length));
-  ++rowCount_;
+  StoreRow(static_cast<std::uint32_t>(offset * unit), static_cast<std::uint32_t>(length), sortKey,
+           entryBytes);
   scan_ = (offset + taken) * unit;
   return taken;
 }
 
-void ChunkLoader::KeyRow(SortRow* row, std::uint32_t length) {
-  unsigned char* area = scratchKey_.data();
-  if (memory_->keepsKeyAreas) {
-    const auto number = static_cast<std::uint32_t>(rowCount_);
-    row->tag = number;
-    memory_->lengths[number] = static_cast<std::uint16_t>(length);
-    area = KeyAreaOfRow(*memory_, number);
-  } else {
-    row->tag = length;
+// Keys a record: its sort key and, when rows keep key entries, its encoded keys in
+// encoded_. Returns the bytes its key entry takes (0 without key entries).
+std::int64_t ChunkLoader::KeyRecord(const char* record, std::uint32_t length,
+                                    std::uint64_t* sortKey) {
+  const auto* units = reinterpret_cast<const std::uint16_t*>(record);
+  if (!memory_->keepsKeyEntries) {
+    unsigned char* area = keyArea_.data();
+    if (settings_.wide) {
+      BuildKeyWide(layout_, units, length, area);
+    } else {
+      BuildKey(layout_, record, length, area);
+    }
+    *sortKey = SortKeyOfKeyArea(layout_, area);
+    return 0;
   }
-  const char* record = memory_->chunk + row->offset;
-  if (settings_.wide) {
-    BuildKeyWide(layout_, reinterpret_cast<const std::uint16_t*>(record), length, area);
-  } else {
-    BuildKey(layout_, record, length, area);
+  const std::size_t bound = EncodedKeyBound(layout_, length);
+  if (encoded_.size() < bound) encoded_.resize(bound);
+  encodedBytes_ = settings_.wide ? EncodeKeyWide(layout_, units, length, encoded_.data())
+                                 : EncodeKey(layout_, record, length, encoded_.data());
+  *sortKey = SortKeyOfEncoded(encoded_.data(), encodedBytes_);
+  return KeyEntryBytes(static_cast<std::int64_t>(encodedBytes_));
+}
+
+bool ChunkLoader::HasRoom(std::int64_t entryBytes) const {
+  if (rowCount_ == INT32_MAX) return false;
+  const std::int64_t rowsEnd = (static_cast<std::int64_t>(rowCount_) + 1) * sizeof(SortRow);
+  return rowsEnd + entryBytes <= entryTop_;
+}
+
+void ChunkLoader::StoreRow(std::uint32_t offset, std::uint32_t length, std::uint64_t sortKey,
+                           std::int64_t entryBytes) {
+  SortRow& row = RowsOf(*memory_)[rowCount_++];
+  row.key = sortKey;
+  row.offset = offset;
+  if (!memory_->keepsKeyEntries) {
+    row.tag = length;
+    return;
   }
-  row->key = SortKeyOf(order_, area, &unordered_);
+  entryTop_ -= entryBytes;
+  unsigned char* entry = memory_->table + entryTop_;
+  const auto keyBytes = static_cast<std::uint32_t>(encodedBytes_);
+  const auto recordLength = static_cast<std::uint16_t>(length);
+  std::memcpy(entry, &keyBytes, sizeof keyBytes);
+  std::memcpy(entry + 4, &recordLength, sizeof recordLength);
+  std::memcpy(entry + kKeyEntryHeader, encoded_.data(), encodedBytes_);
+  row.tag = static_cast<std::uint32_t>(entryTop_ / 4);
+}
+
+void ChunkLoader::ResetTable() {
+  rowCount_ = 0;
+  entryTop_ = memory_->tableBytes & ~std::int64_t{3};
 }
 
 bool ChunkLoader::FlushChunk() {
-  RowOrder order = order_;
-  if (unordered_) order.compare = RowCompare::kKeyAreas;
-  SortChunk(order, memory_->rows, rowCount_);
+  SortRow* rows = RowsOf(*memory_);
+  SortChunk(order_, rows, rowCount_);
   const int run = runCount_++;
   const SortMemory& memory = *memory_;
-  auto recordAt = [&memory](std::int32_t i) {
-    const SortRow& row = memory.rows[i];
+  auto recordAt = [&memory, rows](std::int32_t i) {
+    const SortRow& row = rows[i];
     return RunRecord{memory.chunk + row.offset, RecordLengthOf(memory, row)};
   };
   const int written = settings_.wide
                           ? WriteRunWide(rowCount_, run, settings_.byteOrderMark, recordAt)
                           : WriteRun(rowCount_, run, recordAt);
-  ResetRecordArrays();
+  ResetTable();
   return written == 0;
 }
 

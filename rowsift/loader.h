@@ -19,6 +19,10 @@ constexpr std::int64_t kLongestRecord = 65535;  // bytes (narrow) or units (wide
 // A record ends at the first line feed outside double quotes; a carriage return
 // directly before that line feed belongs to the line end, every other one is data.
 // The byte-order mark of a wide input is dropped; a U+FEFF anywhere else is data.
+// An input that ends inside double quotes is refused: its last record has no end that
+// a run file could keep (the line end written after it would read as part of a
+// quoted field, and the merge would take the records after it into it), so neither
+// one chunk nor many runs sort it.
 class ChunkLoader {
  public:
   ChunkLoader(const SortSettings& settings, const KeyLayout& layout, SortMemory* memory);
@@ -27,14 +31,15 @@ class ChunkLoader {
   ChunkLoader& operator=(const ChunkLoader&) = delete;
 
   // Loads the next record of a narrow input as the chunk's last row and keys it
-  // (BuildKey). Returns the bytes of input the record took (more than 0), 0 when the
+  // (BuildKey or EncodeKey). Returns the bytes of input the record took (more than 0), 0 when the
   // input has ended and the last chunk was written, or -1 after an error line (the
   // rows of the current chunk are not written).
   std::int64_t LoadNextRecord();
-  // The same for a UTF-16LE input (BuildKeyWide); the count is in 16-bit units.
+  // The same for a UTF-16LE input (BuildKeyWide or EncodeKeyWide); the count is in
+  // 16-bit units.
   std::int64_t LoadNextRecordWide();
 
-  const SortRow& LastRow() const { return memory_->rows[rowCount_ - 1]; }
+  const SortRow& LastRow() const { return RowsOf(*memory_)[rowCount_ - 1]; }
   const char* RecordBytes(const SortRow& row) const { return memory_->chunk + row.offset; }
   int RunCount() const { return runCount_; }
   // Closes the input (also done when loading ends).
@@ -45,20 +50,23 @@ class ChunkLoader {
   std::int64_t LoadNext();
   bool Open();
   std::size_t FindNarrowRecordEnd(std::size_t begin, std::size_t end);
+  template <typename Unit>
+  bool QuoteLeftOpen(std::size_t begin, std::size_t end) const;
   bool Refill();
   bool FlushChunk();
   std::int64_t AddRow(std::int64_t offset, std::int64_t length, std::int64_t taken);
-  void KeyRow(SortRow* row, std::uint32_t length);
-  void ResetRecordArrays() {
-    rowCount_ = 0;
-    unordered_ = false;
-  }
+  std::int64_t KeyRecord(const char* record, std::uint32_t length, std::uint64_t* sortKey);
+  bool HasRoom(std::int64_t entryBytes) const;
+  void StoreRow(std::uint32_t offset, std::uint32_t length, std::uint64_t sortKey,
+                std::int64_t entryBytes);
+  void ResetTable();
 
   const SortSettings& settings_;
   const KeyLayout& layout_;
-  RowOrder order_;                         // how the rows compare
-  std::vector<unsigned char> scratchKey_;  // key area of a row when rows keep none
-  bool unordered_ = false;                 // a first number key of the chunk is NaN
+  RowOrder order_;                      // how the rows compare
+  std::vector<unsigned char> keyArea_;  // key area of a row without a key entry
+  std::vector<unsigned char> encoded_;  // encoded keys of a row with a key entry
+  std::size_t encodedBytes_ = 0;        // bytes of encoded_ in use
   SortMemory* memory_;
   plat::FileHandle file_ = plat::kNoFile;  // the input while it is open
   bool started_ = false;                   // the first load has run
@@ -70,6 +78,7 @@ class ChunkLoader {
   std::int64_t dataEnd_ = 0;               // bytes of data in the chunk buffer
   std::int64_t scan_ = 0;                  // where the next record starts in the chunk buffer
   std::int32_t rowCount_ = 0;              // rows of the current chunk
+  std::int64_t entryTop_ = 0;              // where the lowest key entry of the table starts
   int runCount_ = 0;                       // run files written
   RecordEndScanner scanner_;               // finds record ends in narrow text
   std::size_t scannerNext_ = 0;            // the record start the scanner expects next

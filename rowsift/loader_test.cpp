@@ -49,12 +49,12 @@ void* SmallBuffersOnly(std::size_t n) {
 }
 
 // Sets up a sort of `content` by field 1 (a string key of `keyLength`) with a chunk
-// of `capacity` bytes and a record table of 2^blockShift rows per block that may
-// hold at most `tableRows` rows.
+// of `capacity` bytes and a record table that holds `tableRows` rows of the longest
+// record at least (more when records are shorter and keep smaller key entries).
 class LoaderFixture {
  public:
   LoaderFixture(const std::string& content, bool wide, bool mark, std::int64_t capacity,
-                int blockShift, std::int64_t tableRows, int keyLength = 40) {
+                std::int64_t tableRows, int keyLength = 40) {
     input_ = folder_.File("input.csv");
     twtest::WriteFileBytes(input_, content);
     settings_.inputName = input_;
@@ -67,16 +67,18 @@ class LoaderFixture {
     tw::SetWorkFolder(folder_.path());
     tw::SetWorkInputName(input_);
     tw::SetWorkBufferAllocator(SmallBuffersOnly);
+    layout_ = tw::KeyLayout{&settings_.keys, wide, false};
     memory_.chunk = static_cast<char*>(std::malloc(capacity + 2));
     memory_.capacity = capacity;
-    memory_.keepsKeyAreas = tw::NeedsKeyAreas(settings_);
-    memory_.keyAreaSize = settings_.keys.keyAreaSize;
-    memory_.blockShift = blockShift;
-    memory_.recordsPerBlock = 1 << blockShift;
-    const std::int64_t rowBytes =
-        sizeof(tw::SortRow) + (memory_.keepsKeyAreas ? 2 + memory_.keyAreaSize : 0);
-    memory_.tableLimit = tableRows * rowBytes;
-    layout_ = tw::KeyLayout{&settings_.keys, wide, false};
+    memory_.keepsKeyEntries = tw::NeedsKeyEntries(settings_);
+    std::int64_t rowBytes = sizeof(tw::SortRow);
+    if (memory_.keepsKeyEntries) {
+      std::size_t longest = 0;
+      for (const std::string& r : SplitRecords(content)) longest = std::max(longest, r.size());
+      rowBytes += tw::KeyEntryBytes(tw::EncodedKeyBound(layout_, longest));
+    }
+    memory_.tableBytes = tableRows * rowBytes;
+    memory_.table = static_cast<unsigned char*>(std::malloc(memory_.tableBytes));
   }
   ~LoaderFixture() {
     tw::ReleaseSortMemory(&memory_);
@@ -140,10 +142,9 @@ TEST(ChunkLoaderTest, RandomInputsAndSmallChunks) {
     }
     // Records are at most 66 bytes long, so every one fits the chunk.
     std::int64_t capacity = 70 + static_cast<std::int64_t>(random() % 200);
-    int shift = static_cast<int>(random() % 3);
-    std::int64_t tableRows = (1 << shift) * (1 + static_cast<std::int64_t>(random() % 4));
+    std::int64_t tableRows = 1 + static_cast<std::int64_t>(random() % 8);
     int keyLength = random() % 2 ? 40 : 1 + static_cast<int>(random() % 8);
-    LoaderFixture fixture(content, false, false, capacity, shift, tableRows, keyLength);
+    LoaderFixture fixture(content, false, false, capacity, tableRows, keyLength);
     ASSERT_EQ(fixture.LoadAll(), 0) << "round " << round;
     std::vector<std::string> expected = SplitRecords(content);
     std::vector<std::string> loaded;
@@ -161,7 +162,7 @@ TEST(ChunkLoaderTest, RandomInputsAndSmallChunks) {
 }
 
 TEST(ChunkLoaderTest, LineEndsAndCarriageReturns) {
-  LoaderFixture fixture("b\r\na\rz\nc\r\r\n\"d\r\n\"\ne\r", false, false, 1000, 3, 100);
+  LoaderFixture fixture("b\r\na\rz\nc\r\r\n\"d\r\n\"\ne\r", false, false, 1000, 100);
   ASSERT_EQ(fixture.LoadAll(), 0);
   ASSERT_EQ(fixture.runs(), 1);
   // A CR before the ending LF goes; every other CR is data, also at the very end.
@@ -169,14 +170,14 @@ TEST(ChunkLoaderTest, LineEndsAndCarriageReturns) {
 }
 
 TEST(ChunkLoaderTest, EmptyLinesAreRecords) {
-  LoaderFixture fixture("\n\nb\n", false, false, 1000, 3, 100, 4);
+  LoaderFixture fixture("\n\nb\n", false, false, 1000, 100, 4);
   ASSERT_EQ(fixture.LoadAll(), 0);
   EXPECT_EQ(fixture.Run(0), "\r\n\r\nb\r\n");
 }
 
 TEST(ChunkLoaderTest, RecordCarriedOverARefill) {
   // A chunk of 10 bytes: "aaaa\n" and "bbbbbbb" do not fit together.
-  LoaderFixture fixture("cccc\naaaa\nbbbbbbb\n", false, false, 10, 2, 100);
+  LoaderFixture fixture("cccc\naaaa\nbbbbbbb\n", false, false, 10, 100);
   ASSERT_EQ(fixture.LoadAll(), 0);
   ASSERT_EQ(fixture.runs(), 2);
   EXPECT_EQ(fixture.Run(0), "aaaa\r\ncccc\r\n");
@@ -184,7 +185,7 @@ TEST(ChunkLoaderTest, RecordCarriedOverARefill) {
 }
 
 TEST(ChunkLoaderTest, ChunkAtTheTableLimitIsWrittenEarly) {
-  LoaderFixture fixture("e\nd\nc\nb\na\n", false, false, 1000, 1, 2);
+  LoaderFixture fixture("e\nd\nc\nb\na\n", false, false, 1000, 2);
   ASSERT_EQ(fixture.LoadAll(), 0);
   ASSERT_EQ(fixture.runs(), 3);
   EXPECT_EQ(fixture.Run(0), "d\r\ne\r\n");
@@ -194,12 +195,12 @@ TEST(ChunkLoaderTest, ChunkAtTheTableLimitIsWrittenEarly) {
 
 TEST(ChunkLoaderTest, LongestRecord) {
   std::string longest(tw::kLongestRecord, 'x');
-  LoaderFixture ok(longest + "\r\n" + longest, false, false, 200000, 2, 100);
+  LoaderFixture ok(longest + "\r\n" + longest, false, false, 200000, 100);
   EXPECT_EQ(ok.LoadAll(), 0);
   EXPECT_EQ(ok.Run(0), longest + "\r\n" + longest + "\r\n");
-  LoaderFixture tooLong("a\n" + longest + "y\r\nb\n", false, false, 200000, 2, 100);
+  LoaderFixture tooLong("a\n" + longest + "y\r\nb\n", false, false, 200000, 100);
   EXPECT_EQ(tooLong.LoadAll(), -1);
-  LoaderFixture tooLongInSmallChunk(std::string(70000, 'x') + "\n", false, false, 1000, 2, 100);
+  LoaderFixture tooLongInSmallChunk(std::string(70000, 'x') + "\n", false, false, 1000, 100);
   EXPECT_EQ(tooLongInSmallChunk.LoadAll(), -1);
 }
 
@@ -207,10 +208,57 @@ std::string Utf16(const std::u16string& text) {
   return std::string(reinterpret_cast<const char*>(text.data()), 2 * text.size());
 }
 
+// A last record whose quotes are left open has no end that a run file can keep, so
+// the input is refused whether it fits one chunk or needs many; balanced quotes at
+// the very end are a record like any other.
+TEST(ChunkLoaderTest, AnInputEndingInsideQuotesIsRefused) {
+  struct QuoteCase {
+    std::string content;
+    bool wide;
+    std::int64_t capacity;
+    std::int64_t result;
+  };
+  const QuoteCase cases[] = {
+      {"b\na,\"x\n", false, 1000, -1},
+      {"b\r\n\"x", false, 1000, -1},
+      {"\"", false, 1000, -1},
+      {"b\nc\nd\na,\"x\ny\nz\n", false, 12, -1},  // carried over a refill
+      {"b\n\"x\"\"y\"", false, 1000, 0},
+      {"b\n\"x\n\"", false, 8, 0},
+      {Utf16(u"b\na,\"x\n"), true, 1000, -1},
+      {Utf16(u"b\n\"x\"\n"), true, 1000, 0},
+  };
+  for (const QuoteCase& c : cases) {
+    LoaderFixture fixture(c.content, c.wide, false, c.capacity, 100);
+    EXPECT_EQ(fixture.LoadAll(), c.result) << c.content;
+  }
+}
+
+// The table holds key entries of the values' size, not of the key's width: a key of
+// 16,384 bytes on short records takes a few bytes per row, and a full table ends the
+// chunk as a run.
+TEST(ChunkLoaderTest, LongKeysOnShortRecords) {
+  std::string content;
+  for (int i = 300; i > 0; --i) content += std::to_string(i % 97) + ",x\n";
+  LoaderFixture fixture(content, false, false, 100000, 40, 16384);
+  ASSERT_EQ(fixture.LoadAll(), 0);
+  EXPECT_GT(fixture.runs(), 2);
+  std::vector<std::string> all;
+  for (int run = 0; run < fixture.runs(); ++run) {
+    std::vector<std::string> inRun = SplitRecords(fixture.Run(run));
+    EXPECT_TRUE(fixture.InKeyOrder(inRun)) << run;
+    all.insert(all.end(), inRun.begin(), inRun.end());
+  }
+  std::vector<std::string> expected = SplitRecords(content);
+  std::sort(all.begin(), all.end());
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(all, expected);
+}
+
 TEST(ChunkLoaderTest, WideRecordsAndTheByteOrderMark) {
   // The mark goes; a U+FEFF at the start of a later record is data.
   std::string content = Utf16(u"\ufeffb,1\r\n\ufeffa\r\nc\rd\n\"x\ny\"");
-  LoaderFixture fixture(content, true, true, 1000, 2, 100);
+  LoaderFixture fixture(content, true, true, 1000, 100);
   ASSERT_EQ(fixture.LoadAll(), 0);
   EXPECT_EQ(fixture.Run(0), "\xFF\xFE" + Utf16(u"b,1\r\nc\rd\r\n\"x\ny\"\r\n\ufeffa\r\n"));
 }
@@ -219,7 +267,7 @@ TEST(ChunkLoaderTest, WideRecordsOverSmallChunks) {
   std::u16string text;
   for (int i = 30; i > 0; --i)
     text += u"r" + std::u16string(1, static_cast<char16_t>(u'A' + i)) + u"\u3042\r\n";
-  LoaderFixture fixture(Utf16(text), true, false, 22, 1, 5, 3);
+  LoaderFixture fixture(Utf16(text), true, false, 22, 5, 3);
   ASSERT_EQ(fixture.LoadAll(), 0);
   EXPECT_GT(fixture.runs(), 3);
   std::string all;
@@ -228,7 +276,7 @@ TEST(ChunkLoaderTest, WideRecordsOverSmallChunks) {
 }
 
 TEST(ChunkLoaderTest, WideInputOfOddLength) {
-  LoaderFixture fixture(Utf16(u"b\na\n") + "c", true, false, 1000, 2, 100);
+  LoaderFixture fixture(Utf16(u"b\na\n") + "c", true, false, 1000, 100);
   ASSERT_EQ(fixture.LoadAll(), 0);
   EXPECT_EQ(fixture.Run(0), Utf16(u"a\r\nb\r\nc\r\n"));
 }

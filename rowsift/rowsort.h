@@ -1,22 +1,18 @@
 // The in-memory sort of a chunk's rows.
 //
 // Rows compare in the one key order of CompareKeyAreas. To keep the partitions of
-// the quicksort inside the row array, each row carries a 64-bit sort key made from
-// its first key when it is loaded:
-//   - a string key: its first 8 bytes (narrow) or 4 units (wide) as a big-endian
-//     number, letters folded when case is ignored, inverted when descending. When the
-//     key is the only one and fits these 8 bytes, the sort key decides alone.
-//   - a number key that is the only key: the double itself, compared as a double
-//     (so a NaN equals everything, as in CompareKeyAreas).
-//   - a number key followed by others: the double mapped to an integer of the same
-//     order (inverted when descending); ties go to the key areas.
-// With several keys or a longer string, rows whose sort keys are equal are compared
-// by their whole key areas. A chunk in which a first number key holds a NaN is sorted
-// by the key areas alone, since a NaN has no place in an integer order.
+// the quicksort inside the row array, each row carries a 64-bit sort key made when
+// it is loaded:
+//   - when the rows keep no key entries (one string key of at most 8 bytes or 4
+//     units, or one number key): the key itself as a big-endian number (a string's
+//     bytes or units zero-padded, a number's OrderedDoubleBits), inverted when
+//     descending. It decides alone.
+//   - otherwise: the first 8 bytes of the row's encoded keys (EncodeKey), zero-padded.
+//     Rows whose sort keys are equal are compared by their whole encoded keys.
+// Both sort keys keep the order exactly: a smaller sort key means a smaller row.
 #pragma once
 
 #include <cstdint>
-#include <cstring>
 
 #include "rowsift/sortmemory.h"
 #include "sortcore/csvkey.h"
@@ -25,38 +21,31 @@ namespace tw {
 
 // How the rows of one kind of chunk compare.
 enum class RowCompare {
-  kSortKey,       // the sort keys decide alone
-  kNumber,        // the sort keys are doubles of the only key
-  kThenKeyAreas,  // sort keys first, key areas on ties
-  kKeyAreas,      // key areas alone
+  kSortKey,         // the sort keys decide alone
+  kThenKeyEntries,  // sort keys first, encoded keys on ties
 };
 
 struct RowOrder {
-  const KeyLayout* layout;   // the keys and the key area layout
-  const SortMemory* memory;  // where key areas are found (kThenKeyAreas, kKeyAreas)
+  const SortMemory* memory;  // where the key entries are (kThenKeyEntries)
   RowCompare compare;        // how rows compare
-  bool descending;           // kNumber: the only key is descending
 };
 
-// The order of rows for a key layout; `memory` must keep key areas when the layout
-// needs them (NeedsKeyAreas).
-RowOrder MakeRowOrder(const KeyLayout& layout, const SortMemory* memory);
+// The order of the rows of `memory`'s table.
+RowOrder MakeRowOrder(const SortMemory* memory);
 
-// The sort key of a row from its filled key area. Sets `*unordered` when a first
-// number key is NaN and the order needs integers (kThenKeyAreas).
-std::uint64_t SortKeyOf(const RowOrder& order, const unsigned char* keyArea, bool* unordered);
+// The sort key of a row that keeps no key entry, from its key area (BuildKey).
+std::uint64_t SortKeyOfKeyArea(const KeyLayout& layout, const unsigned char* keyArea);
+// The sort key of a row with a key entry, from its encoded keys.
+std::uint64_t SortKeyOfEncoded(const unsigned char* encoded, std::size_t bytes);
 
 // Orders two rows: 1 when a sorts after b, -1 before, 0 equal.
 int CompareRecords(const RowOrder& order, const SortRow& a, const SortRow& b);
-// The wide comparison is the same; the layout tells the text.
+// The wide comparison is the same; the keys were made from the wide text.
 inline int CompareRecordsWide(const RowOrder& order, const SortRow& a, const SortRow& b) {
   return CompareRecords(order, a, b);
 }
 
 // Sorts rows 0 to n-1 of a chunk with SortRecords, the comparison of `order` inlined.
 void SortChunk(const RowOrder& order, SortRow* rows, std::int32_t n);
-
-// The order-preserving integer of a double: -0.0 and 0.0 give the same value.
-std::uint64_t OrderedDoubleBits(double value);
 
 }  // namespace tw

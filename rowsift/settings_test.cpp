@@ -1,13 +1,11 @@
 // Tests of the pieces of Rowsift's setup that the end-to-end tests cannot see
-// directly: the first-line estimate, the fit test of the memory plan and the
-// table's choice of key areas.
+// directly: the first-line estimate. (The memory plan has its own tests beside it.)
 #include "rowsift/settings.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "rowsift/sortmemory.h"
 #include "tests/support/testsupport.h"
 
 namespace {
@@ -44,32 +42,6 @@ TEST(MeasureFirstLineTest, LengthsAndTheDefault) {
     EXPECT_EQ(tw::MeasureFirstLine(path, c.wide, c.mark), c.length) << "case " << i;
   }
   EXPECT_EQ(tw::MeasureFirstLine(folder.File("missing"), false, false), -1);
-}
-
-TEST(FitsMemoryTest, InputAndTableAgainstTheAmount) {
-  // 1,000 bytes of 10-byte records with 8 key bytes: 1,000 + 100 * 48 = 5,800.
-  EXPECT_TRUE(tw::FitsMemory(1000, 10, 8, 5801));
-  EXPECT_FALSE(tw::FitsMemory(1000, 10, 8, 5800));
-  EXPECT_FALSE(tw::FitsMemory(2000000000, 80, 32, 2000000000));
-}
-
-TEST(NeedsKeyAreasTest, OnlyWhenTheSortKeyCannotDecide) {
-  tw::SortSettings s;
-  s.keys.count = 1;
-  s.keys.keys[0] = tw::SortKey{1, 8, 'A', 'S'};
-  EXPECT_FALSE(tw::NeedsKeyAreas(s));
-  s.keys.keys[0].length = 9;
-  EXPECT_TRUE(tw::NeedsKeyAreas(s));
-  s.wide = true;
-  s.keys.keys[0].length = 4;
-  EXPECT_FALSE(tw::NeedsKeyAreas(s));
-  s.keys.keys[0].length = 5;
-  EXPECT_TRUE(tw::NeedsKeyAreas(s));
-  s.keys.keys[0] = tw::SortKey{3, 100, 'D', 'I'};
-  EXPECT_FALSE(tw::NeedsKeyAreas(s));
-  s.keys.count = 2;
-  s.keys.keys[1] = tw::SortKey{1, 1, 'A', 'S'};
-  EXPECT_TRUE(tw::NeedsKeyAreas(s));
 }
 
 }  // namespace

@@ -1,17 +1,20 @@
 // Rowsift's memory plan and record table.
 //
-// The plan takes the whole input as one chunk when the input and its estimated
-// record table fit the budget (the memory option, or half of the largest block the
-// system gives); otherwise the largest share of the input in steps of 1% that fits.
-// The estimate counts the first line as a typical record.
+// The budget is the memory option, or half of the largest block the system gives.
+// The chunk buffer and the record table share it: the whole input is one chunk when
+// it and its estimated table fit the budget (the fit test counts 40 bytes per row
+// beside the stored key bytes: a row takes 16 bytes, a key entry 6 and up to 3 of
+// padding besides its encoded keys), otherwise the chunk takes the share of the budget
+// whose rows and key entries fill the rest. The estimate counts the first line as a
+// typical record.
 //
-// The record table may take what the budget leaves beside the chunk, and at least
-// twice the chunk's size (rows of short records take more room than their bytes).
-// It is sized by blocks of rows; a block never takes more than a quarter of the
-// table's limit, so a degenerate estimate (an empty first line gives records of one
-// byte) cannot ask for a huge table at once. The table grows block by block up to
-// its limit, and a chunk that reaches the limit is written as a run before loading
-// goes on.
+// The table is sized by the estimate with room to spare (twice the estimate), but
+// never larger than the rest of the budget, nor than the most the chunk's records can
+// fill: each record takes at least one byte (unit) of the chunk, its line feed, so a
+// degenerate estimate (an empty first line gives records of one byte) cannot ask for
+// more than the chunk can hold. It is never smaller than two rows with the largest key
+// entry a record can have. The memory line reports the chunk and the table together;
+// a chunk whose table is full is written as a run before loading goes on.
 #include "rowsift/sortmemory.h"
 
 #include <algorithm>
@@ -20,14 +23,19 @@
 #include "common/platform/files.h"
 #include "common/platform/memory.h"
 #include "common/report.h"
+#include "sortcore/csvkey.h"
 
 namespace tw {
 namespace {
 
 constexpr std::int64_t kLargestChunk = 2000000000;
 constexpr std::int64_t kFallbackProbe = 32000000;
-constexpr std::int64_t kSmallestChunk = 1000000;  // unless the whole input is smaller
-constexpr std::int64_t kFewestRowsPerBlock = 1024;
+constexpr std::int64_t kSmallestChunk = 262144;  // two longest records, unless the input is smaller
+constexpr std::int64_t kRowBytes = sizeof(SortRow);
+constexpr std::int64_t kRowAllowance = 40;  // the estimate's bytes per row beside its keys
+constexpr std::int64_t kFewestRows = 1024;  // rows of the smallest table without key entries
+constexpr std::int64_t kSmallestKeyTable = 65536;
+constexpr std::int64_t kLongestRecordUnits = 65535;
 constexpr std::int64_t kMegabyte = 1000000;
 
 bool CanAllocate(std::int64_t n) {
@@ -63,50 +71,87 @@ std::int64_t AutomaticBudget(std::int64_t size, std::int64_t lineLength, std::in
   return HalfOf(step);
 }
 
-// The share of the input, in steps of 1%, whose chunk and table fit the budget.
-std::int64_t LargestFittingPart(std::int64_t size, std::int64_t lineLength, std::int64_t keySize,
-                                std::int64_t budget) {
-  for (int p = 100; p >= 1; --p) {
-    std::int64_t part = (size / 100) * p;
-    if (part + (part / lineLength) * (keySize + 20) * 2 < budget) return part;
+KeyLayout LayoutOf(const SortSettings& s) {
+  return KeyLayout{&s.keys, s.wide, false};
+}
+
+// The key entry of a record whose key values are about `lineLength` bytes long.
+std::int64_t EstimatedKeyBytes(const SortSettings& s, std::int64_t lineLength) {
+  if (!NeedsKeyEntries(s)) return 0;
+  const std::int64_t units = s.wide ? lineLength / 2 : lineLength;
+  std::int64_t encoded = 0;
+  for (int k = 0; k < s.keys.count; ++k) {
+    const SortKey& key = s.keys.keys[k];
+    if (key.type != 'S') {
+      encoded += 8;
+      continue;
+    }
+    const std::int64_t value = std::min<std::int64_t>(key.length, units);
+    encoded += s.wide ? 2 * value + 3 : value + 2;
   }
-  return budget;
+  return KeyEntryBytes(encoded);
 }
 
-std::int64_t RowBytes(const SortMemory& m) {
-  std::int64_t bytes = sizeof(SortRow);
-  if (m.keepsKeyAreas) bytes += sizeof(std::uint16_t) + m.keyAreaSize;
-  return bytes;
+// The largest row and key entry any record can have.
+std::int64_t LargestRowBytes(const SortSettings& s) {
+  if (!NeedsKeyEntries(s)) return kRowBytes;
+  const KeyLayout layout = LayoutOf(s);
+  const auto bound = static_cast<std::int64_t>(EncodedKeyBound(layout, kLongestRecordUnits));
+  return kRowBytes + KeyEntryBytes(bound);
 }
 
-// The most rows one chunk can need (every record takes at least one byte) and the
-// table's limit allow.
-std::int64_t MostRows(const SortMemory& m) {
-  std::int64_t rows = std::min(m.tableLimit / RowBytes(m), m.capacity + 1);
-  return std::min<std::int64_t>(rows, INT32_MAX);
+std::int64_t SmallestTable(const SortSettings& s) {
+  if (!NeedsKeyEntries(s)) return kFewestRows * kRowBytes;
+  return std::max(kSmallestKeyTable, 2 * LargestRowBytes(s));
 }
 
-void SizeTable(const SortSettings& s, std::int64_t budget, SortMemory* m) {
-  m->keepsKeyAreas = NeedsKeyAreas(s);
-  m->keyAreaSize = s.keys.keyAreaSize;
-  m->tableLimit = std::max(2 * m->capacity, budget - m->capacity);
-  std::int64_t perBlock = std::max<std::int64_t>(m->capacity / s.firstLineLength, 1);
-  std::int64_t blockLimit = std::max(kFewestRowsPerBlock, m->tableLimit / 4 / RowBytes(*m));
-  perBlock = std::min({perBlock, blockLimit, std::max<std::int64_t>(MostRows(*m), 1)});
-  // A power of two, so that a load number splits into block and place by bits.
-  m->blockShift = 0;
-  while ((std::int64_t{2} << m->blockShift) <= perBlock) ++m->blockShift;
-  m->recordsPerBlock = std::int32_t{1} << m->blockShift;
+// The most a chunk of `chunk` bytes can fill: each of its records takes at least one
+// unit (its line feed; the last record may lack it), and a string key's encoded
+// value takes at most 2 bytes (3 wide) for each unit of its record besides a
+// terminator of 2 (3).
+std::int64_t MostTableBytes(const SortSettings& s, std::int64_t chunk) {
+  const std::int64_t units = s.wide ? chunk / 2 : chunk;
+  const std::int64_t rows = units + 1;
+  if (!NeedsKeyEntries(s)) return rows * kRowBytes;
+  std::int64_t perRow = kRowBytes + kKeyEntryHeader + 3;
+  std::int64_t perUnit = 0;
+  for (int k = 0; k < s.keys.count; ++k) {
+    const SortKey& key = s.keys.keys[k];
+    if (key.type != 'S') {
+      perRow += 8;
+    } else {
+      perRow += s.wide ? 3 : 2;
+      perUnit += s.wide ? 3 : 2;
+    }
+  }
+  return rows * perRow + units * perUnit;
 }
 
-// Grows an array to `count` elements; false (the array unchanged) when the memory
-// cannot be had.
-template <typename T>
-bool GrowArray(T** array, std::int64_t count) {
-  void* grown = std::realloc(*array, static_cast<std::size_t>(count) * sizeof(T));
-  if (grown == nullptr) return false;
-  *array = static_cast<T*>(grown);
-  return true;
+// The most table bytes that rows and tags can address.
+std::int64_t AddressableTableBytes(const SortSettings& s) {
+  if (!NeedsKeyEntries(s)) return kRowBytes * INT32_MAX;
+  return std::int64_t{4} * UINT32_MAX;
+}
+
+std::int64_t EstimatedTableBytes(std::int64_t chunk, std::int64_t lineLength,
+                                 std::int64_t keyBytes) {
+  return (chunk / lineLength + 1) * (keyBytes + kRowAllowance);
+}
+
+// The whole input when it and its estimated table fit the budget (and the smallest
+// table fits beside it), else the share of the budget whose estimated table fills the
+// rest: a row of 16 bytes and its key entry for every record of the estimated length.
+std::int64_t ChunkWithin(std::int64_t size, std::int64_t lineLength, std::int64_t keyBytes,
+                         std::int64_t smallestTable, std::int64_t budget, bool wide) {
+  std::int64_t chunk = size;
+  if (!FitsMemory(size, lineLength, keyBytes, budget) || size + smallestTable > budget) {
+    chunk =
+        std::min(budget / (lineLength + kRowBytes + keyBytes) * lineLength, budget - smallestTable);
+  }
+  chunk = std::min({chunk, size, kLargestChunk});
+  chunk = std::max(chunk, std::min(size, kSmallestChunk));
+  if (wide && chunk % 2 != 0) ++chunk;  // whole 16-bit units
+  return chunk;
 }
 
 }  // namespace
@@ -114,9 +159,22 @@ bool GrowArray(T** array, std::int64_t count) {
 bool FitsMemory(std::int64_t size, std::int64_t lineLength, std::int64_t keyWidth,
                 std::int64_t amount) {
   std::uint64_t need =
-      static_cast<std::uint64_t>(size) +
-      static_cast<std::uint64_t>(size / lineLength) * static_cast<std::uint64_t>(keyWidth + 40);
+      static_cast<std::uint64_t>(size) + static_cast<std::uint64_t>(size / lineLength) *
+                                             static_cast<std::uint64_t>(keyWidth + kRowAllowance);
   return need < static_cast<std::uint64_t>(amount);
+}
+
+SortPlan PlanWithin(const SortSettings& s, std::int64_t size, std::int64_t lineLength,
+                    std::int64_t budget) {
+  const std::int64_t keyBytes = EstimatedKeyBytes(s, lineLength);
+  const std::int64_t smallest = SmallestTable(s);
+  SortPlan plan;
+  plan.chunk = ChunkWithin(size, lineLength, keyBytes, smallest, budget, s.wide);
+  const std::int64_t estimate = EstimatedTableBytes(plan.chunk, lineLength, keyBytes);
+  plan.table = std::min({budget - plan.chunk, 2 * estimate + smallest,
+                         MostTableBytes(s, plan.chunk), AddressableTableBytes(s)});
+  plan.table = std::max(plan.table, smallest);
+  return plan;
 }
 
 int PlanSortMemory(const SortSettings& s, SortMemory* m) {
@@ -131,78 +189,45 @@ int PlanSortMemory(const SortSettings& s, SortMemory* m) {
     return -1;
   }
   const std::int64_t lineLength = s.firstLineLength > 0 ? s.firstLineLength : 80;
-  const std::int64_t keySize = s.keys.keyAreaSize;
-  const std::int64_t keyWidth = s.wide ? 2 * keySize : keySize;
-  std::int64_t limit =
-      s.memoryBudget > 0 ? s.memoryBudget : AutomaticBudget(size, lineLength, keyWidth);
-  std::int64_t budget = limit;
-  if (FitsMemory(size, lineLength, keyWidth, limit)) {
-    budget = size;
-  } else if (s.memoryBudget == 0) {
-    budget = LargestFittingPart(size, lineLength, keySize, limit);
-  }
-  budget = std::min(budget, kLargestChunk);
-  budget = std::max(budget, std::min(size, kSmallestChunk));
-  if (s.wide && budget % 2 != 0) ++budget;  // whole 16-bit units
-
-  m->chunk = static_cast<char*>(std::malloc(static_cast<std::size_t>(budget) + 2));
-  if (m->chunk != nullptr) {
-    m->capacity = budget;
-    SizeTable(s, limit, m);
-    PrintSetting("◇ソート用のメモリを %dMB使用します(A)\n", static_cast<int>(budget / kMegabyte));
-    return 0;
-  }
-  const std::int64_t step = budget / 10;
-  for (int t = 9; t >= 1; --t) {
-    std::int64_t attempt = step * t;
-    attempt -= (attempt / lineLength) * (keyWidth + 40);
-    if (s.wide) attempt -= attempt % 2;
-    if (attempt <= 0) break;
-    m->chunk = static_cast<char*>(std::malloc(static_cast<std::size_t>(attempt) + 2));
-    if (m->chunk != nullptr) {
-      m->capacity = attempt;
-      SizeTable(s, limit, m);
-      PrintSetting("◇ソート用のメモリを %dMB使用します(B)\n",
-                   static_cast<int>(attempt / kMegabyte));
+  const std::int64_t budget =
+      s.memoryBudget > 0 ? s.memoryBudget
+                         : AutomaticBudget(size, lineLength, EstimatedKeyBytes(s, lineLength));
+  m->keepsKeyEntries = NeedsKeyEntries(s);
+  // The whole budget first; when that cannot be had, nine tenths of it and so on.
+  SortPlan tried;
+  for (int tenths = 10; tenths >= 1; --tenths) {
+    const SortPlan plan = PlanWithin(s, size, lineLength, budget / 10 * tenths);
+    if (tenths < 10 && plan.chunk == tried.chunk && plan.table == tried.table) continue;
+    tried = plan;
+    m->chunk = static_cast<char*>(std::malloc(static_cast<std::size_t>(plan.chunk) + 2));
+    m->table = static_cast<unsigned char*>(std::malloc(static_cast<std::size_t>(plan.table)));
+    if (m->chunk != nullptr && m->table != nullptr) {
+      m->capacity = plan.chunk;
+      m->tableBytes = plan.table;
+      PrintSetting(tenths == 10 ? "◇ソート用のメモリを %dMB使用します(A)\n"
+                                : "◇ソート用のメモリを %dMB使用します(B)\n",
+                   static_cast<int>((plan.chunk + plan.table) / kMegabyte));
       return 0;
     }
+    ReleaseSortMemory(m);
   }
   ReportError(kSortMemoryMessage);
   return -1;
 }
 
-bool NeedsKeyAreas(const SortSettings& s) {
+bool NeedsKeyEntries(const SortSettings& s) {
   if (s.keys.count != 1) return true;
   const SortKey& key = s.keys.keys[0];
   return key.type == 'S' && key.length > (s.wide ? 4 : 8);
 }
 
-std::int32_t GrowRecordArrays(SortMemory* m) {
-  const std::int64_t rows = static_cast<std::int64_t>(m->recordsPerBlock) * (m->blockCount + 1);
-  if (m->blockCount > 0 && rows > MostRows(*m)) return 0;
-  if (!GrowArray(&m->rows, rows)) return 0;
-  if (m->keepsKeyAreas) {
-    if (!GrowArray(&m->lengths, rows)) return 0;
-    const std::size_t keyBytes =
-        static_cast<std::size_t>(m->recordsPerBlock) * static_cast<std::size_t>(m->keyAreaSize);
-    auto* keys = static_cast<unsigned char*>(std::malloc(keyBytes));
-    if (keys == nullptr) return 0;
-    m->keyBlocks.push_back(keys);
-  }
-  return ++m->blockCount;
-}
-
 void ReleaseSortMemory(SortMemory* m) {
   std::free(m->chunk);
-  std::free(m->rows);
-  std::free(m->lengths);
-  for (unsigned char* keys : m->keyBlocks) std::free(keys);
-  m->keyBlocks.clear();
+  std::free(m->table);
   m->chunk = nullptr;
-  m->rows = nullptr;
-  m->lengths = nullptr;
+  m->table = nullptr;
   m->capacity = 0;
-  m->blockCount = 0;
+  m->tableBytes = 0;
 }
 
 }  // namespace tw

@@ -1,19 +1,24 @@
 // Rowsift's sort memory: the one chunk buffer that holds a chunk of the input, and
 // the record table with one row per record of the chunk.
 //
-// A row is 16 bytes: a 64-bit sort key (an order-preserving prefix of the first key,
-// or a single number key's double), where its record lies in the chunk, and a tag.
-// The sort moves rows only. When the sort key decides every comparison (one string
-// key of at most 8 bytes, or one number key) the table keeps nothing else and the tag
-// is the record's length. Otherwise the tag is the row's load number, which finds its
-// record length and its key area (in one buffer per block; they never move). Rows
-// live in one array that grows by blocks. The table may grow up to a limit set by the
-// memory plan; when it cannot grow, the chunk is simply written as a run early, so
-// valid input never fails for lack of table memory.
+// A row is 16 bytes: a 64-bit sort key (an order-preserving prefix of the record's
+// keys), where its record lies in the chunk, and a tag. The sort moves rows only.
+// When the sort key decides every comparison (one string key of at most 8 bytes, or
+// one number key) the table keeps nothing else and the tag is the record's length.
+// Otherwise each row has a key entry: the record's length and its keys in the
+// compact form of EncodeKey, which takes about the room of the key values instead of
+// the full key widths (a key of 16,384 bytes on a field of ten bytes takes a dozen).
+// The tag then finds the entry.
+//
+// The table is one block planned with the chunk: rows fill it from its start, key
+// entries from its end, and it is full when the next row and its entry no longer fit
+// between them. A full table ends the chunk: its rows are sorted and written as a run
+// and loading goes on. The chunk buffer and the table together stay within the
+// amount the memory line reports.
 #pragma once
 
 #include <cstdint>
-#include <vector>
+#include <cstring>
 
 #include "rowsift/settings.h"
 
@@ -21,62 +26,79 @@ namespace tw {
 
 // One record of the chunk.
 struct SortRow {
-  std::uint64_t key;     // sort key: first-key prefix, or the bits of a number key's double
+  std::uint64_t key;     // sort key: the first bytes of the record's keys
   std::uint32_t offset;  // where the record starts: bytes from the chunk buffer's start
-  std::uint32_t tag;     // record length, or the load number when key areas are kept
+  std::uint32_t tag;     // record length, or where its key entry starts / 4 (key entries)
 };
 
 struct SortMemory {
-  char* chunk = nullptr;                  // chunk buffer: capacity + 2 bytes
-  std::int64_t capacity = 0;              // bytes of input the chunk buffer holds
-  std::int64_t tableLimit = 0;            // bytes the record table may take at most
-  bool keepsKeyAreas = false;             // rows have key areas and lengths apart
-  std::int32_t keyAreaSize = 0;           // bytes of one key area
-  int blockShift = 0;                     // log2 of the rows per block
-  std::int32_t recordsPerBlock = 0;       // rows added by each block (a power of two)
-  std::int32_t blockCount = 0;            // blocks allocated so far
-  SortRow* rows = nullptr;                // recordsPerBlock * blockCount rows
-  std::uint16_t* lengths = nullptr;       // record length by load number (key areas kept)
-  std::vector<unsigned char*> keyBlocks;  // key areas of each block's rows (key areas kept)
+  char* chunk = nullptr;           // chunk buffer: capacity + 2 bytes
+  std::int64_t capacity = 0;       // bytes of input the chunk buffer holds
+  unsigned char* table = nullptr;  // record table: rows from the start, key entries from the end
+  std::int64_t tableBytes = 0;     // size of the record table
+  bool keepsKeyEntries = false;    // rows have key entries
 };
 
-// Sizes and allocates the chunk buffer from the input size, the first-line length,
-// the key area size and the memory budget (or the available memory); prints the
-// memory line. 0, or -1 after an error line.
+// A key entry: 4 bytes of key length, 2 bytes of record length, the encoded keys;
+// entries start at multiples of 4 bytes.
+constexpr std::int64_t kKeyEntryHeader = 6;
+
+// The bytes a key entry of `keyBytes` encoded bytes takes in the table.
+inline std::int64_t KeyEntryBytes(std::int64_t keyBytes) {
+  return (kKeyEntryHeader + keyBytes + 3) & ~std::int64_t{3};
+}
+
+// Sizes and allocates the chunk buffer and the record table from the input size, the
+// first-line length, the keys and the memory budget (or the available memory);
+// prints the memory line with the size of both. 0, or -1 after an error line.
 int PlanSortMemory(const SortSettings& settings, SortMemory* memory);
-
-// Adds one block of rows and key areas. Returns the new block count, or 0 when the
-// table would pass its limit or the memory cannot be had (nothing is printed; the
-// table stays as it was).
-std::int32_t GrowRecordArrays(SortMemory* memory);
-
-// The key area of the row loaded as number i of its chunk (key areas kept).
-inline unsigned char* KeyAreaOfRow(const SortMemory& memory, std::uint32_t i) {
-  const std::uint32_t within = i & static_cast<std::uint32_t>(memory.recordsPerBlock - 1);
-  return memory.keyBlocks[i >> memory.blockShift] +
-         static_cast<std::size_t>(within) * static_cast<std::size_t>(memory.keyAreaSize);
-}
-
-// The record length of a row.
-inline std::uint32_t RecordLengthOf(const SortMemory& memory, const SortRow& row) {
-  return memory.keepsKeyAreas ? memory.lengths[row.tag] : row.tag;
-}
-
-// Whether rows need key areas: more than one key, or a string key longer than the
-// 8 bytes of a row's sort key.
-bool NeedsKeyAreas(const SortSettings& settings);
-
-// Rows the table holds now.
-inline std::int64_t RowCapacity(const SortMemory& memory) {
-  return static_cast<std::int64_t>(memory.recordsPerBlock) * memory.blockCount;
-}
 
 // Frees the chunk buffer and the table; safe to call more than once.
 void ReleaseSortMemory(SortMemory* memory);
 
+// Whether rows need key entries: more than one key, or a string key longer than the
+// 8 bytes (4 units) of a row's sort key.
+bool NeedsKeyEntries(const SortSettings& settings);
+
+// The rows of the table.
+inline SortRow* RowsOf(const SortMemory& memory) {
+  return reinterpret_cast<SortRow*>(memory.table);
+}
+
+// The encoded keys of a row and their length (key entries kept).
+inline const unsigned char* EncodedKeyOfRow(const SortMemory& memory, const SortRow& row,
+                                            std::uint32_t* keyBytes) {
+  const unsigned char* entry = memory.table + std::size_t{row.tag} * 4;
+  std::memcpy(keyBytes, entry, sizeof *keyBytes);
+  return entry + kKeyEntryHeader;
+}
+
+// The record length of a row.
+inline std::uint32_t RecordLengthOf(const SortMemory& memory, const SortRow& row) {
+  if (!memory.keepsKeyEntries) return row.tag;
+  std::uint16_t length;
+  std::memcpy(&length, memory.table + std::size_t{row.tag} * 4 + 4, sizeof length);
+  return length;
+}
+
 // The fit test of the plan: whether an input of `size` bytes with records of about
-// `lineLength` bytes and `keyWidth` key bytes per row fits `amount` bytes.
+// `lineLength` bytes and `keyWidth` key bytes per row fits `amount` bytes, counting
+// 40 bytes per row for the row itself.
 bool FitsMemory(std::int64_t size, std::int64_t lineLength, std::int64_t keyWidth,
                 std::int64_t amount);
+
+// The parts of a plan, apart from allocating them.
+struct SortPlan {
+  std::int64_t chunk = 0;  // bytes of the chunk buffer (without its 2 extra bytes)
+  std::int64_t table = 0;  // bytes of the record table
+};
+
+// What the plan makes of an input of `size` bytes with the first-line length
+// `lineLength` and the settings' keys, within `budget` bytes: the whole input as one
+// chunk when it and its estimated table fit, else the largest chunk whose estimated
+// table fits beside it. The table is never more than the chunk's records can fill,
+// and never less than two rows of the largest key entry.
+SortPlan PlanWithin(const SortSettings& settings, std::int64_t size, std::int64_t lineLength,
+                    std::int64_t budget);
 
 }  // namespace tw

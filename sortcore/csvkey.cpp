@@ -12,9 +12,16 @@
 // digits fit 53 bits and whose power of ten is at most 22 are converted exactly
 // (one correctly rounded multiplication or division of two exact doubles, Clinger's
 // fast path); every other text is handed to strtod on a NUL-terminated copy, which is
-// the reference the fast path is tested against.
+// the reference the fast path is tested against. A not-a-number reading becomes 0.0,
+// so that the key order is a total order.
+//
+// Under ignore case the string keys of narrow text are folded once, when the key is
+// built, by the Shift_JIS character rule from the start of the value; comparisons then
+// look at plain bytes, so every form of the keys (key areas, encoded keys and the
+// 64-bit prefixes Rowsift makes of them) orders alike.
 #include "sortcore/csvkey.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -24,6 +31,8 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+
+#include "sortcore/sjis.h"
 
 namespace tw {
 namespace {
@@ -193,7 +202,8 @@ double ConvertWithStrtod(const Unit* text, std::size_t begin, std::size_t n) {
   }
   for (std::size_t i = begin; i < end; ++i) copy[i - begin] = static_cast<char>(text[i]);
   copy[end - begin] = '\0';
-  return std::strtod(copy, nullptr);
+  const double value = std::strtod(copy, nullptr);
+  return std::isnan(value) ? 0.0 : value;
 }
 
 // atof of the "C" locale; units above 0x7F end the number.
@@ -286,19 +296,6 @@ int CompareBytes(const unsigned char* a, const unsigned char* b, std::size_t n) 
   return (r > 0) - (r < 0);
 }
 
-unsigned char FoldAscii(unsigned char c) {
-  return (c >= 'A' && c <= 'Z') ? static_cast<unsigned char>(c + ('a' - 'A')) : c;
-}
-
-int CompareBytesNoCase(const unsigned char* a, const unsigned char* b, std::size_t n) {
-  for (std::size_t i = 0; i < n; ++i) {
-    unsigned char x = FoldAscii(a[i]);
-    unsigned char y = FoldAscii(b[i]);
-    if (x != y) return x < y ? -1 : 1;
-  }
-  return 0;
-}
-
 int CompareDoubles(const unsigned char* a, const unsigned char* b) {
   double x;
   double y;
@@ -322,6 +319,117 @@ int CompareUnitsAt(const unsigned char* a, const unsigned char* b, std::size_t u
 
 void StoreDouble(unsigned char* place, double value) {
   std::memcpy(place, &value, sizeof value);
+}
+
+// Folds the ASCII capital letters among the first n bytes of a value that are
+// characters of their own: a Shift_JIS lead byte and the byte after it form one
+// character and stay as they are.
+void FoldSingleByteLetters(unsigned char* value, std::size_t n) {
+  for (std::size_t i = 0; i < n; ++i) {
+    if (IsShiftJisLeadByte(value[i])) {
+      ++i;
+    } else {
+      value[i] = FoldAsciiLetter(value[i]);
+    }
+  }
+}
+
+// The width of a key in its key area, in bytes.
+std::size_t KeyWidth(const SortKey& key, bool wide) {
+  if (key.type != 'S') return 8;
+  return static_cast<std::size_t>(key.length) * (wide ? 2 : 1);
+}
+
+// The value of a key's field as the key sees it: for a string key the first units
+// that its place holds (folded under ignore case), for a number key the double. A
+// missing field gives an empty string and 0.0.
+struct NarrowKeyValue {
+  char text[kFieldBufferUnits];  // the field value; a string key's units first
+  std::size_t units = 0;         // string key: units of the value in the key's place
+  double number = 0.0;           // number key: the value
+};
+
+struct WideKeyValue {
+  std::uint16_t text[kFieldBufferUnits];
+  std::size_t units = 0;
+  double number = 0.0;
+};
+
+void ReadKeyValue(const KeyLayout& layout, const SortKey& key, const char* record,
+                  std::size_t length, NarrowKeyValue* v) {
+  const CsvKeySet& keys = *layout.keys;
+  std::size_t n = 0;
+  v->units = 0;
+  v->number = 0.0;
+  if (!ExtractField(key.position, record, length, keys.delimiter, v->text, &n)) return;
+  auto* bytes = reinterpret_cast<unsigned char*>(v->text);
+  if (key.type == 'S') {
+    v->units = std::min(n, static_cast<std::size_t>(key.length));
+    if (layout.ignoreCase) FoldSingleByteLetters(bytes, v->units);
+  } else if (key.type == 'Z') {
+    v->number = ConvertFilteredText(bytes, n);
+  } else {
+    v->number = ConvertNumber(v->text, n);
+  }
+}
+
+void ReadKeyValue(const KeyLayout& layout, const SortKey& key, const std::uint16_t* record,
+                  std::size_t length, WideKeyValue* v) {
+  const CsvKeySet& keys = *layout.keys;
+  std::size_t n = 0;
+  v->units = 0;
+  v->number = 0.0;
+  if (!ExtractFieldWide(key.position, record, length, keys.wideDelimiter, v->text, &n)) return;
+  if (key.type == 'S') {
+    v->units = std::min(n, static_cast<std::size_t>(key.length));
+  } else if (key.type == 'Z') {
+    v->number = ConvertFilteredText(v->text, n);
+  } else {
+    v->number = ConvertNumberWide(v->text, n);
+  }
+}
+
+// Appends `n` bytes to an encoded key, inverted for a descending key.
+class EncodedWriter {
+ public:
+  explicit EncodedWriter(unsigned char* out) : out_(out) {}
+  void Begin(bool descending) { invert_ = descending ? 0xFF : 0x00; }
+  void Put(unsigned char byte) { out_[size_++] = static_cast<unsigned char>(byte ^ invert_); }
+  std::size_t size() const { return size_; }
+
+ private:
+  unsigned char* out_;
+  std::size_t size_ = 0;
+  unsigned char invert_ = 0;
+};
+
+void EncodeNumber(double value, EncodedWriter* w) {
+  const std::uint64_t bits = OrderedDoubleBits(value);
+  for (int shift = 56; shift >= 0; shift -= 8) {
+    w->Put(static_cast<unsigned char>(bits >> shift));
+  }
+}
+
+void EncodeBytes(const unsigned char* value, std::size_t n, EncodedWriter* w) {
+  while (n > 0 && value[n - 1] == 0) --n;
+  for (std::size_t i = 0; i < n; ++i) {
+    w->Put(value[i]);
+    if (value[i] == 0) w->Put(0x01);
+  }
+  w->Put(0x00);
+  w->Put(0x00);
+}
+
+void EncodeUnits(const std::uint16_t* value, std::size_t n, EncodedWriter* w) {
+  while (n > 0 && value[n - 1] == 0) --n;
+  for (std::size_t i = 0; i < n; ++i) {
+    w->Put(static_cast<unsigned char>(value[i] >> 8));
+    w->Put(static_cast<unsigned char>(value[i] & 0xFF));
+    if (value[i] == 0) w->Put(0x01);
+  }
+  w->Put(0x00);
+  w->Put(0x00);
+  w->Put(0x00);
 }
 
 }  // namespace
@@ -358,23 +466,17 @@ void BuildKey(const KeyLayout& layout, const char* record, std::size_t length,
               unsigned char* keyArea) {
   const CsvKeySet& keys = *layout.keys;
   std::memset(keyArea, 0, static_cast<std::size_t>(keys.keyAreaSize));
-  char value[kFieldBufferUnits];
+  NarrowKeyValue value;
   std::size_t offset = 0;
   for (int k = 0; k < keys.count; ++k) {
     const SortKey& key = keys.keys[k];
-    const std::size_t width = key.type == 'S' ? static_cast<std::size_t>(key.length) : 8;
-    std::size_t n = 0;
-    if (ExtractField(key.position, record, length, keys.delimiter, value, &n)) {
-      if (key.type == 'S') {
-        std::memcpy(keyArea + offset, value, n < width ? n : width);
-      } else if (key.type == 'Z') {
-        StoreDouble(keyArea + offset,
-                    ConvertFilteredText(reinterpret_cast<unsigned char*>(value), n));
-      } else {
-        StoreDouble(keyArea + offset, ConvertNumber(value, n));
-      }
+    ReadKeyValue(layout, key, record, length, &value);
+    if (key.type == 'S') {
+      std::memcpy(keyArea + offset, value.text, value.units);
+    } else {
+      StoreDouble(keyArea + offset, value.number);
     }
-    offset += width;
+    offset += KeyWidth(key, false);
   }
 }
 
@@ -382,28 +484,89 @@ void BuildKeyWide(const KeyLayout& layout, const std::uint16_t* record, std::siz
                   unsigned char* keyArea) {
   const CsvKeySet& keys = *layout.keys;
   std::memset(keyArea, 0, static_cast<std::size_t>(keys.keyAreaSize));
-  std::uint16_t value[kFieldBufferUnits];
+  WideKeyValue value;
   std::size_t offset = 0;  // in bytes
   for (int k = 0; k < keys.count; ++k) {
     const SortKey& key = keys.keys[k];
-    const std::size_t units = key.type == 'S' ? static_cast<std::size_t>(key.length) : 4;
-    std::size_t n = 0;
-    if (ExtractFieldWide(key.position, record, length, keys.wideDelimiter, value, &n)) {
-      if (key.type == 'S') {
-        std::memcpy(keyArea + offset, value, 2 * (n < units ? n : units));
-      } else if (key.type == 'Z') {
-        StoreDouble(keyArea + offset, ConvertFilteredText(value, n));
-      } else {
-        StoreDouble(keyArea + offset, ConvertNumberWide(value, n));
-      }
+    ReadKeyValue(layout, key, record, length, &value);
+    if (key.type == 'S') {
+      std::memcpy(keyArea + offset, value.text, 2 * value.units);
+    } else {
+      StoreDouble(keyArea + offset, value.number);
     }
-    offset += 2 * units;
+    offset += KeyWidth(key, true);
   }
+}
+
+std::size_t EncodedKeyBound(const KeyLayout& layout, std::size_t length) {
+  const CsvKeySet& keys = *layout.keys;
+  const std::size_t longest = std::min<std::size_t>(length, kFieldBufferUnits - 1);
+  std::size_t bound = 0;
+  for (int k = 0; k < keys.count; ++k) {
+    const SortKey& key = keys.keys[k];
+    if (key.type != 'S') {
+      bound += 8;
+      continue;
+    }
+    const std::size_t units = std::min(longest, static_cast<std::size_t>(key.length));
+    bound += layout.wide ? 3 * units + 3 : 2 * units + 2;
+  }
+  return bound;
+}
+
+std::size_t EncodeKey(const KeyLayout& layout, const char* record, std::size_t length,
+                      unsigned char* out) {
+  const CsvKeySet& keys = *layout.keys;
+  EncodedWriter writer(out);
+  NarrowKeyValue value;
+  for (int k = 0; k < keys.count; ++k) {
+    const SortKey& key = keys.keys[k];
+    ReadKeyValue(layout, key, record, length, &value);
+    writer.Begin(key.order == 'D');
+    if (key.type == 'S') {
+      EncodeBytes(reinterpret_cast<const unsigned char*>(value.text), value.units, &writer);
+    } else {
+      EncodeNumber(value.number, &writer);
+    }
+  }
+  return writer.size();
+}
+
+std::size_t EncodeKeyWide(const KeyLayout& layout, const std::uint16_t* record, std::size_t length,
+                          unsigned char* out) {
+  const CsvKeySet& keys = *layout.keys;
+  EncodedWriter writer(out);
+  WideKeyValue value;
+  for (int k = 0; k < keys.count; ++k) {
+    const SortKey& key = keys.keys[k];
+    ReadKeyValue(layout, key, record, length, &value);
+    writer.Begin(key.order == 'D');
+    if (key.type == 'S') {
+      EncodeUnits(value.text, value.units, &writer);
+    } else {
+      EncodeNumber(value.number, &writer);
+    }
+  }
+  return writer.size();
+}
+
+int CompareEncodedKeys(const unsigned char* a, std::size_t aBytes, const unsigned char* b,
+                       std::size_t bBytes) {
+  const int r = std::memcmp(a, b, std::min(aBytes, bBytes));
+  if (r != 0) return r < 0 ? -1 : 1;
+  return (aBytes > bBytes) - (aBytes < bBytes);
+}
+
+std::uint64_t OrderedDoubleBits(double value) {
+  if (value == 0.0) value = 0.0;  // -0.0 equals 0.0
+  std::uint64_t bits;
+  std::memcpy(&bits, &value, sizeof bits);
+  const std::uint64_t sign = std::uint64_t{1} << 63;
+  return (bits & sign) != 0 ? ~bits : bits | sign;
 }
 
 int CompareKeyAreas(const KeyLayout& layout, const unsigned char* a, const unsigned char* b) {
   const CsvKeySet& keys = *layout.keys;
-  const bool foldCase = layout.ignoreCase && !layout.wide;
   std::size_t offset = 0;
   for (int k = 0; k < keys.count; ++k) {
     const SortKey& key = keys.keys[k];
@@ -417,7 +580,7 @@ int CompareKeyAreas(const KeyLayout& layout, const unsigned char* a, const unsig
         r = CompareUnitsAt(x, y, n);
         offset += 2 * n;
       } else {
-        r = foldCase ? CompareBytesNoCase(x, y, n) : CompareBytes(x, y, n);
+        r = CompareBytes(x, y, n);
         offset += n;
       }
     } else {

@@ -1,7 +1,8 @@
 // CSV fields and key areas, shared by Rowsift (which keys every record once while
 // loading) and Rowweave (which keys each input's current record once when it is
-// read). Both order records only through CompareKeyAreas, so a sort gives the same
-// order whether it needed one chunk or many runs and a merge.
+// read). Both order records only by the one order of CompareKeyAreas, so a sort gives
+// the same order whether it needed one chunk or many runs and a merge. Rowsift keeps
+// its keys in the compact form of EncodeKey, whose plain byte order is that order.
 //
 // A record is given as its bytes (narrow) or 16-bit units (wide) and its length,
 // without its final line end; a NUL inside a record is data like any other byte.
@@ -32,27 +33,63 @@ int ExtractFieldWide(int fieldNumber, const std::uint16_t* record, std::size_t l
 struct KeyLayout {
   const CsvKeySet* keys = nullptr;
   bool wide = false;
-  bool ignoreCase = false;  // folds ASCII letters of string keys, narrow text only
+  // Narrow text only: string keys hold their values with the ASCII letters that are
+  // characters of their own folded to small letters. Character boundaries follow the
+  // Shift_JIS rule from the start of the value, so the second byte of a double-byte
+  // character is never folded.
+  bool ignoreCase = false;
 };
 
 // Clears the key area (keys->keyAreaSize bytes) and fills it from the record's fields:
-// a string key gets the first bytes of the value, zero-padded; "I" the value as atof
-// reads it in the "C" locale; "Z" the value's "+-.0123456789" characters (of its
-// first 256) as atof reads them. A missing field leaves its place zero.
+// a string key gets the first bytes of the value (folded under ignoreCase),
+// zero-padded; "I" the value as atof reads it in the "C" locale; "Z" the value's
+// "+-.0123456789" characters (of its first 256) as atof reads them. A missing field
+// leaves its place zero. No key area ever holds a NaN (see ConvertNumber).
 void BuildKey(const KeyLayout& layout, const char* record, std::size_t length,
               unsigned char* keyArea);
 void BuildKeyWide(const KeyLayout& layout, const std::uint16_t* record, std::size_t length,
                   unsigned char* keyArea);
 
-// Orders two key areas: 1 when a sorts after b, -1 before, 0 equal under all keys.
-// Numbers that do not compare (NaN) count as equal and the next key decides.
+// Orders two key areas made by BuildKey or BuildKeyWide: 1 when a sorts after b, -1
+// before, 0 equal under all keys. String keys compare their bytes (wide: 16-bit units)
+// as unsigned numbers over the key's length, numbers as numbers (-0.0 equals 0.0).
 int CompareKeyAreas(const KeyLayout& layout, const unsigned char* a, const unsigned char* b);
+
+// The compact form of a record's keys, for sorts that keep many records' keys: a byte
+// string whose plain order (bytes as unsigned numbers, compared with
+// CompareEncodedKeys) is exactly the order of CompareKeyAreas over the record's key
+// area, while it takes about the room of the values instead of the full key widths.
+// Each key in turn, the bytes of a descending key inverted:
+//   - a string key: its value as the key area holds it, without the zero bytes
+//     (units) at its end; narrow, each byte as itself and a zero byte as 00 01, then
+//     00 00; wide, each unit as two bytes, high byte first, a zero unit as 00 00 01,
+//     then 00 00 00. The form ends where the padded value's zeros begin, and no form
+//     is the beginning of another, so the keys that follow compare in their turn.
+//   - a number key: OrderedDoubleBits of the double, high byte first.
+// EncodedKeyBound is the most bytes the form of a record of `length` units can take.
+std::size_t EncodedKeyBound(const KeyLayout& layout, std::size_t length);
+std::size_t EncodeKey(const KeyLayout& layout, const char* record, std::size_t length,
+                      unsigned char* out);
+std::size_t EncodeKeyWide(const KeyLayout& layout, const std::uint16_t* record, std::size_t length,
+                          unsigned char* out);
+
+// Orders two encoded keys: -1, 0 or 1.
+int CompareEncodedKeys(const unsigned char* a, std::size_t aBytes, const unsigned char* b,
+                       std::size_t bBytes);
+
+// The order-preserving integer of a double: a < b exactly when the integers are; -0.0
+// and 0.0 give the same value.
+std::uint64_t OrderedDoubleBits(double value);
 
 // Compares n 16-bit units as unsigned numbers: -1, 0 or 1.
 int CompareUnits16(const std::uint16_t* a, const std::uint16_t* b, std::size_t n);
 
 // atof of the "C" locale over a text of n bytes (units), which need not be
-// NUL-terminated; units above 0x7F end the number.
+// NUL-terminated; units above 0x7F end the number. A text that atof reads as
+// not-a-number ("nan", "NaN(1)", "Nancy") gives 0.0, as a text without a number does:
+// a NaN would compare neither smaller nor greater than anything, and one such value
+// among numbers leaves them in no order. Infinity and hexadecimal texts keep atof's
+// value.
 double ConvertNumber(const char* text, std::size_t n);
 double ConvertNumberWide(const std::uint16_t* text, std::size_t n);
 

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <random>
 #include <string>
 #include <vector>
@@ -290,15 +291,37 @@ TEST(CompareKeyAreasTest, StringOrder) {
   EXPECT_EQ(Compare(a, "x", "x"), 0);
 }
 
-TEST(CompareKeyAreasTest, IgnoreCaseFoldsNarrowLettersOnly) {
+// Under ignore case only the bytes that are characters of their own fold: the
+// second byte of a Shift_JIS character stays, so that katakana keep their order.
+TEST(CompareKeyAreasTest, IgnoreCaseFoldsSingleByteCharactersOnly) {
   CsvKeySet keys = MakeKeys({{1, 5, 'A', 'S'}});
   KeyLayout fold{&keys, false, true};
   EXPECT_EQ(Compare(fold, "Apple", "apple"), 0);
   EXPECT_EQ(Compare(fold, "APPLE", "applf"), -1);
   EXPECT_EQ(Compare(fold, "[", "a"), -1);  // '[' (0x5B) < 'a' (0x61) after folding
   EXPECT_EQ(Compare(fold, "_", "B"), -1);  // '_' 0x5F < 'b' 0x62
-  // Trail bytes in A-Z fold too: 0x83 0x41 equals 0x83 0x61.
-  EXPECT_EQ(Compare(fold, "\x83\x41", "\x83\x61"), 0);
+  struct FoldCase {
+    const char* a;
+    const char* b;
+    int order;
+  };
+  const FoldCase cases[] = {
+      {"\x83\x41", "\x83\x61", -1},   // katakana A (83 41) before DI (83 61)
+      {"\x83\x5a", "\x83\x7a", -1},   // ZE (83 5A) before MI (83 7A)
+      {"\x83\x41X", "\x83\x41x", 0},  // the letter after a double-byte character folds
+      {"Q\x83\x41", "q\x83\x41", 0},  // and the one before it
+      {"\x82\xa0\x83\x41", "\x82\xa0\x83\x61", -1},
+      {"\xb1Z", "\xb1z", 0},    // a half-width katakana is a character of its own
+      {"ab\x83", "AB\x83", 0},  // a lead byte at the end of the value
+      {"\x83\x5c\x83\x6a", "\x83\x41\x83\x62", 1},  // SO after A, as without ignore case
+  };
+  for (const FoldCase& c : cases) {
+    EXPECT_EQ(Compare(fold, c.a, c.b), c.order) << c.a << " " << c.b;
+    EXPECT_EQ(Compare(fold, c.b, c.a), -c.order) << c.b << " " << c.a;
+  }
+  // The key area holds the folded value.
+  auto area = Key(fold, "\x83\x41Zz,x");
+  EXPECT_EQ(std::string(area.begin(), area.end()), std::string("\x83\x41zz\0", 5));
 
   CsvKeySet wideKeys = MakeKeys({{1, 5, 'A', 'S'}}, true);
   KeyLayout wide{&wideKeys, true, true};
@@ -314,14 +337,166 @@ TEST(CompareKeyAreasTest, NumbersAndMixedKeys) {
   EXPECT_EQ(Compare(layout, "10,a", "9,a"), 1);
   EXPECT_EQ(Compare(layout, "1.0,abc", "1,ab"), -1);  // equal numbers, descending text
   EXPECT_EQ(Compare(layout, "-0,x", "0,x"), 0);
-  EXPECT_EQ(Compare(layout, "nan,a", "5,b"), 1);  // NaN is equal; the next key decides
-  EXPECT_EQ(Compare(layout, "5,a", "nan,b"), 1);
-  EXPECT_EQ(Compare(layout, "nan,a", "nan,a"), 0);
   EXPECT_EQ(Compare(layout, "x", "0,"), 0);  // missing fields compare as 0.0 and empty
+  // Not-a-number texts count as 0, so the order stays an order.
+  EXPECT_EQ(Compare(layout, "nan,a", "5,b"), -1);
+  EXPECT_EQ(Compare(layout, "5,a", "NaN,b"), 1);
+  EXPECT_EQ(Compare(layout, "Nancy,a", "-1,a"), 1);
+  EXPECT_EQ(Compare(layout, "nan,a", "0,a"), 0);
+  EXPECT_EQ(Compare(layout, "-nan(7),b", "nan,a"), -1);  // equal numbers, descending text
+  EXPECT_EQ(Compare(layout, "inf,a", "1e308,a"), 1);
+  EXPECT_EQ(Compare(layout, "-inf,a", "-1e308,a"), -1);
+  EXPECT_EQ(Compare(layout, "0x10,a", "15,a"), 1);
   CsvKeySet desc = MakeKeys({{1, 1, 'D', 'Z'}});
   KeyLayout d{&desc};
   EXPECT_EQ(Compare(d, "\"1,000\"", "999"), -1);
   EXPECT_EQ(Compare(d, "inf", "1e308"), 1);  // Z keeps no letters: 0 against 1308
+}
+
+// The three readings of a field that a sort of many records meets: no number reads
+// as NaN, whatever the text.
+TEST(BuildKeyTest, NoKeyAreaHoldsNan) {
+  CsvKeySet keys = MakeKeys({{1, 1, 'A', 'I'}});
+  KeyLayout layout{&keys};
+  CsvKeySet wideKeys = MakeKeys({{1, 1, 'A', 'I'}}, true);
+  KeyLayout wide{&wideKeys, true};
+  for (const char* text : {"nan", "NaN", "-nan", "+NAN(0x7)", " nan", "Nancy", "nanx"}) {
+    EXPECT_EQ(DoubleAt(Key(layout, text), 0), 0.0) << text;
+    std::string t(text);
+    EXPECT_EQ(DoubleAt(WideKey(wide, std::u16string(t.begin(), t.end())), 0), 0.0) << text;
+  }
+}
+
+// Random records of pieces that make equal prefixes, zero bytes inside values,
+// letters of both cases, double-byte characters and numbers of every reading common.
+std::string RandomNarrowRecord(std::mt19937* random) {
+  static const char* const pieces[] = {"a",        "B",    "z",    "Z",    "\x83\x41", "\x83\x61",
+                                       "\x82\xa0", "\xb1", "0",    "-0",   "1.5",      "nan",
+                                       "Nancy",    "inf",  "-inf", "0x1f", "1e3",      "\"q,\"",
+                                       "\"\"",     ",",    ",",    " ",    "9"};
+  std::string record;
+  const int n = static_cast<int>((*random)() % 9);
+  for (int i = 0; i < n; ++i) {
+    if ((*random)() % 12 == 0) {
+      record += '\0';
+    } else {
+      record += pieces[(*random)() % (sizeof pieces / sizeof pieces[0])];
+    }
+  }
+  return record;
+}
+
+std::u16string RandomWideRecord(std::mt19937* random) {
+  static const char16_t* const pieces[] = {u"a",      u"B",      u"Z",      u"\u3042", u"\uff21",
+                                           u"\u0100", u"\u00ff", u"\uffff", u"0",      u"-1.5",
+                                           u"nan",    u"inf",    u"\"q,\"", u",",      u","};
+  std::u16string record;
+  const int n = static_cast<int>((*random)() % 9);
+  for (int i = 0; i < n; ++i) {
+    if ((*random)() % 12 == 0) {
+      record += u'\0';
+    } else {
+      record += pieces[(*random)() % (sizeof pieces / sizeof pieces[0])];
+    }
+  }
+  return record;
+}
+
+CsvKeySet RandomKeys(std::mt19937* random, bool wide) {
+  CsvKeySet keys;
+  const int count = 1 + static_cast<int>((*random)() % 3);
+  for (int k = 0; k < count; ++k) {
+    const char types[] = {'S', 'S', 'I', 'Z'};
+    tw::SortKey key{1 + static_cast<int>((*random)() % 4), 1 + static_cast<int>((*random)() % 7),
+                    (*random)() % 2 ? 'D' : 'A', types[(*random)() % 4]};
+    keys.keys[keys.count++] = key;
+    keys.keyAreaSize += key.type == 'S' ? key.length * (wide ? 2 : 1) : 8;
+  }
+  return keys;
+}
+
+int Sign(int r) {
+  return (r > 0) - (r < 0);
+}
+
+// The encoded keys of any two records compare exactly as their key areas do, narrow
+// (with and without ignore case) and wide, and never need more than the bound.
+TEST(EncodeKeyTest, OrdersLikeTheKeyAreas) {
+  std::mt19937 random(4711);
+  for (int round = 0; round < 400; ++round) {
+    const bool wide = round % 3 == 2;
+    CsvKeySet keys = RandomKeys(&random, wide);
+    KeyLayout layout{&keys, wide, !wide && round % 2 == 1};
+    std::vector<std::vector<unsigned char>> areas;
+    std::vector<std::vector<unsigned char>> encoded;
+    for (int i = 0; i < 30; ++i) {
+      std::vector<unsigned char> area(keys.keyAreaSize);
+      std::size_t length;
+      std::vector<unsigned char> code;
+      if (wide) {
+        std::u16string record = RandomWideRecord(&random);
+        const auto* units = reinterpret_cast<const std::uint16_t*>(record.data());
+        length = record.size();
+        tw::BuildKeyWide(layout, units, length, area.data());
+        code.resize(tw::EncodedKeyBound(layout, length));
+        code.resize(tw::EncodeKeyWide(layout, units, length, code.data()));
+      } else {
+        std::string record = RandomNarrowRecord(&random);
+        length = record.size();
+        tw::BuildKey(layout, record.data(), length, area.data());
+        code.resize(tw::EncodedKeyBound(layout, length));
+        code.resize(tw::EncodeKey(layout, record.data(), length, code.data()));
+      }
+      ASSERT_LE(code.size(), tw::EncodedKeyBound(layout, length));
+      areas.push_back(area);
+      encoded.push_back(code);
+    }
+    for (std::size_t i = 0; i < areas.size(); ++i) {
+      for (std::size_t j = 0; j < areas.size(); ++j) {
+        const int want = tw::CompareKeyAreas(layout, areas[i].data(), areas[j].data());
+        const int got = tw::CompareEncodedKeys(encoded[i].data(), encoded[i].size(),
+                                               encoded[j].data(), encoded[j].size());
+        ASSERT_EQ(Sign(got), want) << "round " << round << " records " << i << ", " << j;
+      }
+    }
+  }
+}
+
+TEST(EncodeKeyTest, TheFormOfEachKind) {
+  CsvKeySet keys = MakeKeys({{1, 4, 'A', 'S'}, {2, 1, 'D', 'S'}, {3, 1, 'A', 'I'}});
+  KeyLayout layout{&keys};
+  std::string record("a\0b\0\0,x,-0", 10);
+  std::vector<unsigned char> code(tw::EncodedKeyBound(layout, record.size()));
+  code.resize(tw::EncodeKey(layout, record.data(), record.size(), code.data()));
+  // "a\0b\0" cut to 4 bytes, without its last zero; then "x" inverted; then -0 as 0.
+  const std::vector<unsigned char> expected = {'a',  0, 1, 'b', 0, 0, 0xFF - 'x', 0xFF, 0xFF,
+                                               0x80, 0, 0, 0,   0, 0, 0,          0};
+  EXPECT_EQ(code, expected);
+  CsvKeySet wideKeys = MakeKeys({{1, 3, 'A', 'S'}}, true);
+  KeyLayout wide{&wideKeys, true};
+  std::u16string units(u"\u3042\0b", 3);
+  code.assign(tw::EncodedKeyBound(wide, units.size()), 0);
+  code.resize(tw::EncodeKeyWide(wide, reinterpret_cast<const std::uint16_t*>(units.data()),
+                                units.size(), code.data()));
+  EXPECT_EQ(code, (std::vector<unsigned char>{0x30, 0x42, 0, 0, 1, 0, 'b', 0, 0, 0}));
+}
+
+TEST(OrderedDoubleBitsTest, KeepsTheOrderOfDoubles) {
+  const double ordered[] = {-std::numeric_limits<double>::infinity(),
+                            -1e308,
+                            -1.0,
+                            -5e-324,
+                            0.0,
+                            5e-324,
+                            1e-300,
+                            1.0,
+                            1.0000000000000002,
+                            1e308,
+                            std::numeric_limits<double>::infinity()};
+  for (std::size_t i = 1; i < sizeof ordered / sizeof ordered[0]; ++i) {
+    EXPECT_LT(tw::OrderedDoubleBits(ordered[i - 1]), tw::OrderedDoubleBits(ordered[i])) << i;
+  }
+  EXPECT_EQ(tw::OrderedDoubleBits(-0.0), tw::OrderedDoubleBits(0.0));
 }
 
 TEST(CompareUnits16Test, UnsignedUnits) {
@@ -334,17 +509,16 @@ TEST(CompareUnits16Test, UnsignedUnits) {
   EXPECT_EQ(tw::CompareUnits16(a, b, 0), 0);
 }
 
-// The reference: strtod on a NUL-terminated copy, as atof reads it.
+// The reference: strtod on a NUL-terminated copy, as atof reads it, with a
+// not-a-number reading taken as 0.
 double Reference(const std::string& text) {
-  return std::strtod(text.c_str(), nullptr);
+  double value = std::strtod(text.c_str(), nullptr);
+  return std::isnan(value) ? 0.0 : value;
 }
 
 ::testing::AssertionResult SameDouble(const std::string& text, double got) {
   double want = Reference(text);
   if (std::memcmp(&want, &got, sizeof want) == 0) return ::testing::AssertionSuccess();
-  if (std::isnan(want) && std::isnan(got) && std::signbit(want) == std::signbit(got)) {
-    return ::testing::AssertionSuccess();
-  }
   return ::testing::AssertionFailure()
          << "text [" << text << "]: strtod " << want << " (" << std::hexfloat << want << "), got "
          << got << " (" << got << ")";
@@ -431,7 +605,7 @@ TEST(ConvertNumberTest, StopsAtTheGivenLengthAndAtNonAscii) {
   const std::uint16_t wideExp[] = {' ', '-', '2', '.', '5', 'e', '1'};
   EXPECT_EQ(tw::ConvertNumberWide(wideExp, 7), -25.0);
   const std::uint16_t wideNan[] = {'n', 'a', 'n'};
-  EXPECT_TRUE(std::isnan(tw::ConvertNumberWide(wideNan, 3)));
+  EXPECT_EQ(tw::ConvertNumberWide(wideNan, 3), 0.0);
   // A unit whose low byte is an ASCII digit is not a digit.
   const std::uint16_t disguised[] = {'1', 0x0132};
   EXPECT_EQ(tw::ConvertNumberWide(disguised, 2), 1.0);

@@ -83,7 +83,7 @@ class HandOffTest : public RowsiftTest {
 
 TEST_F(HandOffTest, ListFileAndCommandLine) {
   InstallRecorder();
-  std::string in = Write("in.csv", ManyRecords(120000, false));  // 2.4 MB: three runs
+  std::string in = Write("in.csv", ManyRecords(120000, false));  // 2.4 MB: several runs
   twtest::RunResult result = RunCopy({in, Path("out.csv"), "key(1,10)attr(D;I)", "/M", "1"});
   ASSERT_EQ(result.status, 0) << twtest::MaskTimes(result.err);
   std::vector<std::string> args;
@@ -92,7 +92,7 @@ TEST_F(HandOffTest, ListFileAndCommandLine) {
   ASSERT_EQ(args.size(), 3u);
   EXPECT_EQ(args[1], Path("out.csv"));
   EXPECT_EQ(args[2], "(1,10)[D;I]");
-  ASSERT_EQ(list.size(), 3u);
+  ASSERT_GE(list.size(), 3u);
   for (std::size_t i = 0; i < list.size(); ++i) {
     // The runs live in the run's private folder inside the work folder.
     EXPECT_EQ(list[i].compare(0, work_.size() + 1, work_ + twtest::Sep()), 0) << list[i];
@@ -103,7 +103,7 @@ TEST_F(HandOffTest, ListFileAndCommandLine) {
   // The list file and the runs are gone, the private folder too.
   EXPECT_TRUE(WorkFolderEntries().empty());
   EXPECT_FALSE(twtest::FileExists(args[0]));
-  // The recorder wrote the runs one after the other: three descending runs.
+  // The recorder wrote the runs one after the other: descending runs.
   std::string out = Read("out.csv");
   EXPECT_EQ(out.size(), 120000u * 20u);
   EXPECT_EQ(out.substr(0, 20), "000120000,abcdefgh\r\n");
