@@ -17,4 +17,7 @@ for config in linux asan windows; do
   echo "=== $config: test"
   (cd "$root/build/$config" && ctest --output-on-failure -j "$jobs")
 done
+# The fuzz targets (clang, libFuzzer): each one runs its corpus and fuzzes briefly.
+echo "=== fuzz"
+"$root/fuzz/run.sh"
 echo "=== all tests passed"
