@@ -17,7 +17,9 @@
 //   - BuildKey and BuildKeyWide give the same key values for a record without quotes;
 //   - the number conversion equals strtod of the "C" locale bit for bit (0.0 where
 //     strtod reads not-a-number);
-//   - CompareKeyAreas is irreflexive and antisymmetric on the records' key areas.
+//   - CompareKeyAreas is irreflexive and antisymmetric on the records' key areas, and
+//     the compact encoded keys (EncodeKey) order every pair as the key areas do and
+//     never pass EncodedKeyBound.
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -213,12 +215,31 @@ void TakeKeys(twfuzz::FuzzBytes* in, unsigned char delimiter, FuzzKeys* keys) {
   }
 }
 
+// The key areas of the records (widened for a wide layout) and their encoded keys:
+// CompareKeyAreas is irreflexive and antisymmetric, and the encoded keys order every
+// pair alike and stay within their bound.
 void CheckOrder(const tw::KeyLayout& layout, const std::vector<std::string>& records) {
   std::size_t n = records.size() < kMaxRecordsChecked ? records.size() : kMaxRecordsChecked;
   std::size_t size = static_cast<std::size_t>(layout.keys->keyAreaSize);
   std::vector<unsigned char> areas(n * size);
+  std::vector<std::vector<unsigned char>> encoded(n);
   for (std::size_t i = 0; i < n; ++i) {
-    tw::BuildKey(layout, records[i].data(), records[i].size(), &areas[i * size]);
+    const std::string& r = records[i];
+    std::vector<std::uint16_t> units = twfuzz::Widen(r);
+    std::size_t bound = tw::EncodedKeyBound(layout, r.size());
+    encoded[i].assign(bound + 1, 0xEE);
+    std::size_t bytes;
+    if (layout.wide) {
+      tw::BuildKeyWide(layout, units.data(), units.size(), &areas[i * size]);
+      bytes = tw::EncodeKeyWide(layout, units.data(), units.size(), encoded[i].data());
+    } else {
+      tw::BuildKey(layout, r.data(), r.size(), &areas[i * size]);
+      bytes = tw::EncodeKey(layout, r.data(), r.size(), encoded[i].data());
+    }
+    if (bytes > bound || encoded[i][bound] != 0xEE) {
+      Fail("an encoded key passes its bound", Show(r));
+    }
+    encoded[i].resize(bytes);
   }
   for (std::size_t i = 0; i < n; ++i) {
     if (tw::CompareKeyAreas(layout, &areas[i * size], &areas[i * size]) != 0) {
@@ -227,9 +248,11 @@ void CheckOrder(const tw::KeyLayout& layout, const std::vector<std::string>& rec
     for (std::size_t j = i + 1; j < n; ++j) {
       int ab = tw::CompareKeyAreas(layout, &areas[i * size], &areas[j * size]);
       int ba = tw::CompareKeyAreas(layout, &areas[j * size], &areas[i * size]);
-      if (ab != -ba) {
-        Fail("the key order is not antisymmetric", Show(records[i]) + "\n" + Show(records[j]));
-      }
+      std::string pair = Show(records[i]) + "\n" + Show(records[j]);
+      if (ab != -ba) Fail("the key order is not antisymmetric", pair);
+      int coded = tw::CompareEncodedKeys(encoded[i].data(), encoded[i].size(), encoded[j].data(),
+                                         encoded[j].size());
+      if (coded != ab) Fail("encoded keys and key areas order two records differently", pair);
     }
   }
 }
@@ -269,5 +292,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
   }
   CheckOrder(narrow, records);
+  CheckOrder(wide, records);  // the same records widened to 16-bit units
   return 0;
 }
