@@ -1,15 +1,20 @@
 // The differential test of the sort: random CSV inputs (Shift_JIS with double-byte
-// characters, quoted fields holding delimiters, doubled quotes and line ends, missing
-// fields, numbers with thousands separators, LF and CR LF line ends, UTF-16 with and
-// without a byte-order mark) are sorted by Rowsift with the smallest memory budget
-// (many runs, merged by Rowweave; in the heavy runs one case large enough for a
-// staged merge) and in one chunk. Both outputs must hold the same records in the same
-// order up to the order of records whose keys are equal.
+// characters, katakana whose second bytes are ASCII letters, quoted fields holding
+// delimiters, doubled quotes and line ends, missing fields, numbers with thousands
+// separators, not-a-number, infinity and hexadecimal texts, LF and CR LF line ends,
+// UTF-16 with and without a byte-order mark) are sorted by Rowsift with the smallest
+// memory budget (many runs, merged by Rowweave; in the heavy runs one case large
+// enough for a staged merge) and in one chunk. Both outputs must hold the same
+// records in the same order up to the order of records whose keys are equal. An
+// input whose last record leaves its quotes open must be refused alike by both.
 //
 // The checker is independent of the programs: it splits records and fields and
-// builds the keys by itself (strtod for numbers) and confirms that each output is in
-// key order and a permutation of the input.
+// builds the keys by itself (strtod for numbers, a not-a-number reading taken as 0;
+// under ignore case only bytes that are characters of their own by the Shift_JIS
+// rule are folded) and confirms that each output is in key order and a permutation
+// of the input.
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <random>
@@ -31,7 +36,9 @@ struct Char {
 };
 
 // Letters that cannot start a number word of strtod (no a, e, f, i, n, x), digits,
-// and double-byte characters, two of them with the trail byte 0x5C.
+// and double-byte characters, two of them with the trail byte 0x5C and five katakana
+// whose trail bytes are capital (A 83 41, SA 83 54, ZE 83 5A) or small (DI 83 61, MI
+// 83 7A) ASCII letters. Number words come from the number fields.
 const Char kChars[] = {
     {"B", 'B'},           {"C", 'C'},           {"D", 'D'},           {"G", 'G'},
     {"K", 'K'},           {"M", 'M'},           {"Q", 'Q'},           {"b", 'b'},
@@ -39,7 +46,8 @@ const Char kChars[] = {
     {"m", 'm'},           {"q", 'q'},           {"0", '0'},           {"1", '1'},
     {"5", '5'},           {"9", '9'},           {"-", '-'},           {".", '.'},
     {"/", '/'},           {"\x82\xA0", 0x3042}, {"\x8A\xBF", 0x6F22}, {"\x95\x5C", 0x8868},
-    {"\x83\x5C", 0x30BD}, {"\xB1", 0xFF71},
+    {"\x83\x5C", 0x30BD}, {"\xB1", 0xFF71},     {"\x83\x41", 0x30A2}, {"\x83\x54", 0x30B5},
+    {"\x83\x5A", 0x30BC}, {"\x83\x61", 0x30C2}, {"\x83\x7A", 0x30DF},
 };
 
 class Generator {
@@ -47,11 +55,19 @@ class Generator {
   Generator(unsigned seed, bool wide, char delimiter)
       : random_(seed), wide_(wide), delimiter_(delimiter) {}
 
-  // Appends records until the text holds about `bytes` bytes.
-  std::string Make(std::size_t bytes, bool byteOrderMark) {
+  // Appends records until the text holds about `bytes` bytes; with `openQuote` the
+  // last record opens a quote that is never closed.
+  std::string Make(std::size_t bytes, bool byteOrderMark, bool openQuote = false) {
     std::string text;
     if (byteOrderMark) text = "\xFF\xFE";
     while (text.size() < bytes) AppendRecord(&text);
+    if (openQuote) {
+      Text(3, &text);
+      Ascii(std::string(1, delimiter_) + "\"", &text);
+      Text(2, &text);
+      Ascii(Pick(2) == 0 ? "\r\n" : "", &text);
+      return text;
+    }
     if (Pick(3) == 0) {  // a last record without a line end
       AppendRecord(&text);
       text.resize(text.size() - (wide_ ? 2 : 1));
@@ -91,6 +107,12 @@ class Generator {
   void Number(std::string* out) {
     long value = std::uniform_int_distribution<long>(-3000000, 3000000)(random_);
     std::string digits = std::to_string(value < 0 ? -value : value);
+    if (Pick(8) == 0) {  // words that atof reads as not-a-number, infinity, hexadecimal
+      const char* words[] = {"NaN", "nan",       "-nan", "Nancy", "nan(12)",
+                             "inf", "-Infinity", "0x1A", "-0x10"};
+      Ascii(words[Pick(9)], out);
+      return;
+    }
     switch (Pick(5)) {
       case 0: {  // thousands separators, quoted
         std::string grouped;
@@ -270,24 +292,38 @@ double NumberOf(const std::vector<std::uint32_t>& value, bool keepDigitsOnly) {
       text += static_cast<char>(u);
     }
   }
-  return std::strtod(text.c_str(), nullptr);
+  const double number = std::strtod(text.c_str(), nullptr);
+  return std::isnan(number) ? 0.0 : number;
 }
 
 // Orders two records by the keys: -1, 0 or 1.
+// Under ignore case, narrow: the capital letters of a value that are characters of
+// their own (not the second byte of a Shift_JIS character) as small letters.
+void FoldLetters(std::vector<std::uint32_t>* value) {
+  for (std::size_t i = 0; i < value->size(); ++i) {
+    std::uint32_t& u = (*value)[i];
+    if ((u >= 0x81 && u <= 0x9F) || (u >= 0xE0 && u <= 0xFC)) {
+      ++i;  // a lead byte: the next byte belongs to its character
+    } else if (u >= 'A' && u <= 'Z') {
+      u += 'a' - 'A';
+    }
+  }
+}
+
 int CompareByKeys(const KeyOrder& order, const Record& a, const Record& b) {
   std::vector<std::uint32_t> x, y;
   for (const Key& key : order.keys) {
     FieldValue(a, key.field, order.delimiter, &x);
     FieldValue(b, key.field, order.delimiter, &y);
+    if (order.foldCase && !a.wide && key.type == 'S') {
+      FoldLetters(&x);
+      FoldLetters(&y);
+    }
     int r = 0;
     if (key.type == 'S') {
       for (int i = 0; i < key.length && r == 0; ++i) {
         std::uint32_t p = i < static_cast<int>(x.size()) ? x[i] : 0;
         std::uint32_t q = i < static_cast<int>(y.size()) ? y[i] : 0;
-        if (order.foldCase && !a.wide) {
-          if (p >= 'A' && p <= 'Z') p += 32;
-          if (q >= 'A' && q <= 'Z') q += 32;
-        }
         r = p < q ? -1 : (p > q ? 1 : 0);
       }
     } else {
@@ -426,6 +462,43 @@ TEST_P(RowsiftDifferentialTest, ManyRunsGiveTheOrderOfOneChunk) {
   CheckSameUpToTies(c.order, outputs[0].records, outputs[1].records);
 }
 
+// An input whose last record leaves its quotes open has no end that a run could keep:
+// one chunk and many runs refuse it alike, with the same error line and status 1, and
+// leave no output and no run file.
+TEST(RowsiftDifferentialQuoteTest, AnOpenLastQuoteIsRefusedAlike) {
+  for (bool wide : {false, true}) {
+    MergeFolder folder;
+    std::string work = folder.File("work");
+    ASSERT_TRUE(plat::CreateFolder(work));
+    twtest::ScopedEnv tmp("TMP", work);
+    Generator generator(wide ? 77 : 78, wide, ',');
+    std::string input = folder.Input("input.csv", generator.Make(2000000, wide, true));
+    std::string errors[2];
+    for (int i = 0; i < 2; ++i) {
+      std::vector<std::string> args{input, folder.File("out.csv"), "key(2,3)", "key(3)attr(D;I)"};
+      if (i == 0) {
+        args.push_back("/M");
+        args.push_back("1");
+      }
+      twtest::RunResult run = twtest::RunProgram(twtest::ProgramPath("Rowsift"), args);
+      EXPECT_EQ(run.status, 1) << run.err;
+      errors[i] = twtest::MaskTimes(run.err);
+      EXPECT_NE(errors[i].find(twtest::Console("の最後のレコードの引用符が閉じていません")),
+                std::string::npos)
+          << errors[i];
+      EXPECT_TRUE(folder.Entries() == (std::vector<std::string>{"input.csv", "work"}));
+      std::vector<std::string> left;
+      plat::ListFolder(work, &left);
+      EXPECT_TRUE(left.empty()) << "run files left behind";
+    }
+    // The settings lines differ in the memory line only.
+    auto errorLine = [](const std::string& err) {
+      return err.substr(err.find(twtest::Console("◆")));
+    };
+    EXPECT_EQ(errorLine(errors[0]), errorLine(errors[1]));
+  }
+}
+
 KeyOrder Keys(std::vector<Key> keys, char delimiter = ',', bool foldCase = false) {
   KeyOrder order;
   order.keys = std::move(keys);
@@ -454,6 +527,14 @@ INSTANTIATE_TEST_SUITE_P(
                  ',',
                  {"key(4)attr(A;Z)", "key(5,3)attr(D;S)", "/I"},
                  Keys({{4, 32, false, 'Z'}, {5, 3, true, 'S'}}, ',', true),
+                 false},
+        DiffCase{"fold",
+                 2500000,
+                 false,
+                 false,
+                 ',',
+                 {"/I", "key(1,5)", "key(2)attr(D;S)", "key(3)attr(A;I)"},
+                 Keys({{1, 5, false, 'S'}, {2, 32, true, 'S'}, {3, 32, false, 'I'}}, ',', true),
                  false},
         DiffCase{"bar",
                  2000000,

@@ -2,8 +2,9 @@
 // text, quoted fields with delimiters, doubled quotes and line ends, missing fields,
 // numbers with thousands separators), random keys, narrow and wide, sorted in one
 // chunk and, where Rowweave is built, in many runs. An independent checker, written
-// here from the record and field rules (numbers by strtod itself), verifies that the
-// output is a permutation of the input's records in key order.
+// here from the record and field rules (numbers by strtod itself, not-a-number taken as
+// 0; ignore case folding only bytes that are characters of their own by the Shift_JIS
+// rule), verifies that the output is a permutation of the input's records in key order.
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -36,7 +37,8 @@ struct Keys {
 // --- generation --------------------------------------------------------------
 
 const char* const kSjisWords[] = {"\x8e\x52\x93\x63", "\x92\x86\x91\xba", "\x89\xc2\x8a\x76",
-                                  "\x83\x41\x83\x43", "\x82\xa0\x82\xa2", "\xb1\xb2"};
+                                  "\x83\x41\x83\x43", "\x82\xa0\x82\xa2", "\xb1\xb2",
+                                  "\x83\x61\x83\x63"};
 const char16_t* const kWideWords[] = {u"\u5c71\u7530", u"\u4e2d\u6751", u"\u00e9t\u00e9",
                                       u"\U0001F600",   u"\uff21\uff22", u"\ufeffx"};
 
@@ -60,6 +62,10 @@ Units RandomWord(std::mt19937* r) {
 
 Units RandomNumber(std::mt19937* r) {
   char text[64];
+  if ((*r)() % 8 == 0) {  // atof reads not-a-number, infinity or a hexadecimal number
+    const char* const words[] = {"NaN", "nan", "-nan", "Nancy", "inf", "-Infinity", "0x1f"};
+    return Ascii(words[(*r)() % 7]);
+  }
   switch ((*r)() % 5) {
     case 0:
       std::snprintf(text, sizeof text, "%d", static_cast<int>((*r)() % 2000) - 1000);
@@ -92,7 +98,7 @@ Units RandomField(std::mt19937* r, bool wide, char16_t delimiter) {
     case 3:
       return RandomNumber(r);
     case 4:
-      return wide ? Units(kWideWords[(*r)() % 6]) : Bytes(kSjisWords[(*r)() % 6]);
+      return wide ? Units(kWideWords[(*r)() % 6]) : Bytes(kSjisWords[(*r)() % 7]);
     case 5:  // delimiters and doubled quotes inside quotes
       return u"\"" + RandomWord(r) + delimiter + u"\"\"" + RandomWord(r) + u"\"";
     case 6:  // line ends inside quotes
@@ -237,7 +243,21 @@ double NumberOf(const Units& value, bool filter) {
       text += static_cast<char>(c);
     }
   }
-  return std::strtod(text.c_str(), nullptr);
+  const double number = std::strtod(text.c_str(), nullptr);
+  return std::isnan(number) ? 0.0 : number;  // not-a-number counts as 0
+}
+
+// Ignore case in narrow text: capital letters that are characters of their own become
+// small; a Shift_JIS lead byte (0x81-0x9F, 0xE0-0xFC) and the byte after it stay.
+void FoldLetters(Units* value) {
+  for (std::size_t i = 0; i < value->size(); ++i) {
+    char16_t& c = (*value)[i];
+    if ((c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC)) {
+      ++i;
+    } else if (c >= u'A' && c <= u'Z') {
+      c = static_cast<char16_t>(c + 32);
+    }
+  }
 }
 
 int CompareKey(const CheckKey& key, const Keys& k, const Units& a, const Units& b) {
@@ -248,13 +268,13 @@ int CompareKey(const CheckKey& key, const Keys& k, const Units& a, const Units& 
   int r = 0;
   if (key.type == 'S') {
     // Values padded with zeros to the key length, folded when case is ignored.
+    if (k.ignoreCase && !k.wide) {
+      FoldLetters(&x);
+      FoldLetters(&y);
+    }
     for (int i = 0; i < key.length && r == 0; ++i) {
       unsigned cx = hasX && i < static_cast<int>(x.size()) ? x[i] : 0;
       unsigned cy = hasY && i < static_cast<int>(y.size()) ? y[i] : 0;
-      if (k.ignoreCase && !k.wide) {
-        if (cx >= 'A' && cx <= 'Z') cx += 32;
-        if (cy >= 'A' && cy <= 'Z') cy += 32;
-      }
       if (cx != cy) r = cx < cy ? -1 : 1;
     }
   } else {
