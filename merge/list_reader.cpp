@@ -80,7 +80,10 @@ bool ProbeIsByteText(const std::string& path) {
   if (reason == nullptr) return true;
   static std::string reported;
   if (reported != path) {
-    ReportError("リストファイル\"%s\"はテキストファイルではありません(%s)", path.c_str(), reason);
+    // The reason is a text of this source, so it joins the format (it holds no "%").
+    std::string format = std::string("リストファイル\"%s\"はテキストファイルではありません(") +
+                         reason + ")";
+    ReportError(format.c_str(), path.c_str());
     reported = path;
   }
   return false;

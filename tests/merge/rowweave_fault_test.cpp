@@ -98,7 +98,6 @@ TEST_P(RowweaveFaultTest, EveryFailedCallFailsTheRunOrDoesNoHarm) {
       }
       ++fired;
       CheckFiredRun(run, out, expected, what);
-      plat::RemoveFile(out);
       EXPECT_EQ(folder.Entries(), clean) << what;
     }
     if (kind != "rename") {
