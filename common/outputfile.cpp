@@ -24,10 +24,24 @@ void RemovePendingOutputOnInterrupt() {
   if (!g_pendingTemp.empty()) plat::RemoveFile(g_pendingTemp);
 }
 
+// The folder part of a path, with its final separator; empty for a bare name. On
+// Windows "/" separates as well as "\\", and "C:name" lies in the drive's folder.
+std::string FolderPartOf(const std::string& path) {
+  const char* text = path.c_str();
+  const char* last = FindLastBackslash(text);
+  if (plat::PathSeparator() == '\\') {
+    const char* slash = FindLastSeparator(text, '/');
+    if (slash != nullptr && (last == nullptr || slash > last)) last = slash;
+    if (last == nullptr && path.size() >= 2 && path[1] == ':') return path.substr(0, 2);
+  }
+  if (last == nullptr) return std::string();
+  return path.substr(0, static_cast<std::size_t>(last - text) + 1);
+}
+
 // The temporary files of an output are made beside its target, so the final rename
 // stays within one file system. The name starts with a dot: hidden on POSIX.
 std::string TempPrefixFor(const std::string& target) {
-  return FolderOfPath(target) + ".tarnwick-";
+  return FolderPartOf(target) + ".tarnwick-";
 }
 
 bool MakeTempBeside(const std::string& target, std::string* made) {
