@@ -242,3 +242,56 @@ TEST_F(SafetyTest, AFileSizeLimitIsAWriteFailure) {
 
 }  // namespace
 }  // namespace safetytest
+
+namespace safetytest {
+namespace {
+
+// The stand-in for a merge program: it ends with ROWSIFT_RECORDER_STATUS and writes
+// no output when that is not 0 ("kill": it is ended by SIGKILL).
+std::string MergeStandIn() {
+  return (fs::path(twtest::BinDir()).parent_path() / "tests" /
+          twtest::ProgramFileName("rowsift_merge_recorder"))
+      .string();
+}
+
+// Damage: a merge program that failed in any other way than -1 left the sort silent
+// with status 1. Both sorts name the program and what happened, and keep the output.
+TEST_F(SafetyTest, AFailedMergeProgramIsNamedWithWhatHappened) {
+  std::string records;
+  for (int i = 0; i < 60000; ++i) records += "k" + std::to_string(1000000 + i) + ",abcdefgh\r\n";
+  std::string bin = Path("bin");
+  plat::CreateFolder(bin);
+  const std::pair<const char*, const char*> sorts[] = {{"Rowsift", "Rowweave"},
+                                                       {"Linesift", "Lineweave"}};
+  for (const auto& sort : sorts) {
+    const Program& p = sort.first == std::string("Rowsift") ? AllPrograms()[0] : AllPrograms()[1];
+    std::string program = bin + twtest::Sep() + twtest::ProgramFileName(sort.first);
+    std::string merge = twtest::ProgramFileName(sort.second);
+    fs::copy_file(twtest::ProgramPath(sort.first), program, fs::copy_options::overwrite_existing);
+    fs::copy_file(MergeStandIn(), bin + twtest::Sep() + merge,
+                  fs::copy_options::overwrite_existing);
+    std::string first = InputFor(p, records);
+    std::vector<std::pair<std::string, std::string>> cases = {
+        {"3", ErrorLine("マージプログラム\"%s\"が終了コード3で異常終了しました", merge)},
+        {"-1", ErrorLine("マージプログラム\"%s\"が存在しません", merge)},
+    };
+    if (!OnWindows()) {
+      cases.push_back(
+          {"kill", ErrorLine("マージプログラム\"%s\"がシグナル9で終了しました", merge)});
+    }
+    for (const auto& c : cases) {
+      twtest::ScopedEnv status("ROWSIFT_RECORDER_STATUS", c.first);
+      Write("out.txt", "old output");
+      std::vector<std::string> args = {first, Path("out.txt"), "/M", "1"};
+      if (p.key[0] != '\0') args.push_back(p.key);
+      twtest::RunResult r = twtest::RunProgram(program, args);
+      EXPECT_EQ(r.status, 1) << sort.first << " " << c.first;
+      EXPECT_TRUE(HasLine(r.err, c.second)) << sort.first << twtest::MaskTimes(r.err);
+      EXPECT_EQ(Read("out.txt"), "old output") << sort.first << " " << c.first;
+      EXPECT_TRUE(WorkEntries().empty()) << sort.first << " " << c.first;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace safetytest
