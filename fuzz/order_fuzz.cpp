@@ -14,10 +14,11 @@
 //   flags bit 0: wide (UTF-16LE) input; bit 1: ignore case ("/I"); bit 2: text lines
 //   instead of CSV records
 // Checks:
-//   - the sort's comparison of the loaded rows (sort keys and key areas) and the merge's
-//     comparison of the records are strict weak orders: irreflexive, antisymmetric,
-//     transitive, and with incomparability transitive, on all triples of the first
-//     records and on sampled triples of the rest;
+//   - a CSV sort refuses an input exactly when it ends inside double quotes;
+//   - the sort's comparison of the loaded rows (sort keys and encoded keys) and the
+//     merge's comparison of the records are strict weak orders: irreflexive,
+//     antisymmetric, transitive, and with incomparability transitive, on all triples of
+//     the first records and on sampled triples of the rest;
 //   - the sort's and the merge's comparisons order every pair of records alike;
 //   - the one-chunk result is in the merge's order, and its run file holds exactly its
 //     records with their line ends;
@@ -241,8 +242,9 @@ std::vector<std::size_t> RecordSpans(const std::string& input, bool wide, bool* 
   std::size_t units = input.size() / unit + input.size() % unit;
   for (std::size_t i = 0; i < units; ++i) {
     unsigned value = static_cast<unsigned char>(input[i * unit]);
-    if (wide)
-      value |= i * 2 + 1 < input.size() ? static_cast<unsigned char>(input[i * 2 + 1]) << 8 : 0;
+    if (wide && i * 2 + 1 < input.size()) {
+      value |= static_cast<unsigned>(static_cast<unsigned char>(input[i * 2 + 1])) << 8;
+    }
     if (value == '"') quoted = !quoted;
     if (value == '\n' && !quoted) {
       spans.push_back(i + 1 - start);
