@@ -7,13 +7,13 @@
 // stays the same). When the data ends inside a record, more is read
 // after it while the buffer has room; when the buffer is full, the rows loaded so
 // far are sorted and written as a run, the unfinished record is moved to the front
-// and the buffer is filled again behind it. A chunk whose record table cannot grow
-// is written early the same way (without any move).
+// and the buffer is filled again behind it.
 //
 // Each row gets its sort key and, when the sort key cannot decide alone, a key entry
 // with its encoded keys (EncodeKey); both go into the one record table, rows from its
-// start and entries from its end. A record whose row and entry do not fit ends the
-// chunk.
+// start and entries from its end. When a record's row and entry do not fit, the
+// chunk so far is written early the same way (without any move) and the record
+// starts the next one.
 //
 // Reads stop after the input size found by the memory plan, as the plan sized the
 // chunk for it.

@@ -8,7 +8,8 @@
 // whose rows and key entries fill the rest. The estimate counts the first line as a
 // typical record.
 //
-// The table is sized by the estimate with room to spare (twice the estimate), but
+// The table is sized by the estimated rows and key entries of the chunk with room to
+// spare (twice the estimate, for records shorter than the first line), but
 // never larger than the rest of the budget, nor than the most the chunk's records can
 // fill: each record takes at least one byte (unit) of the chunk, its line feed, so a
 // degenerate estimate (an empty first line gives records of one byte) cannot ask for
@@ -135,7 +136,7 @@ std::int64_t AddressableTableBytes(const SortSettings& s) {
 
 std::int64_t EstimatedTableBytes(std::int64_t chunk, std::int64_t lineLength,
                                  std::int64_t keyBytes) {
-  return (chunk / lineLength + 1) * (keyBytes + kRowAllowance);
+  return (chunk / lineLength + 1) * (kRowBytes + keyBytes);
 }
 
 // The whole input when it and its estimated table fit the budget (and the smallest
