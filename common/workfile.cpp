@@ -168,7 +168,7 @@ int WriteSlowly(const std::string& path, const void* bytes, std::int64_t n, Work
 
 void RemoveOnInterrupt() {
   // Runs when the user interrupts the run: only the removal, no other state change.
-  if (!g_privateFolder.empty()) plat::RemoveFolderTree(g_privateFolder);
+  if (!g_privateFolder.empty()) plat::RemoveFolderTreeOnInterrupt(g_privateFolder);
 }
 
 }  // namespace

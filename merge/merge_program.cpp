@@ -26,7 +26,9 @@ MergeSettings* g_running = nullptr;
 
 void RemoveStagedFilesOnInterrupt() {
   if (g_running == nullptr) return;
-  if (!g_running->stagingFolder.empty()) plat::RemoveFolderTree(g_running->stagingFolder);
+  if (!g_running->stagingFolder.empty()) {
+    plat::RemoveFolderTreeOnInterrupt(g_running->stagingFolder);
+  }
 }
 
 // Stages and merges; false after a reported failure.

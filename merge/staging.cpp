@@ -35,12 +35,15 @@ std::string WithSeparator(std::string folder) {
 bool OpenStagingFolder(MergeSettings* settings) {
   std::string parent = FolderOfPath(settings->listPath);
   std::string made;
-  if (!plat::MakePrivateFolder(parent, "merge-", &made)) {
-    PrintPlainMessage("(%s)が書き込み用にオープンできません\n", parent.c_str());
-    return false;
+  bool opened;
+  {
+    // Made and recorded for the interrupt handler with interrupts held back.
+    plat::InterruptsDeferred deferred;
+    opened = plat::MakePrivateFolder(parent, "merge-", &made);
+    if (opened) settings->stagingFolder = WithSeparator(made);
   }
-  settings->stagingFolder = WithSeparator(made);
-  return true;
+  if (!opened) PrintPlainMessage("(%s)が書き込み用にオープンできません\n", parent.c_str());
+  return opened;
 }
 
 // Copies the next `lines` lines of the list pass under way into `groupList`, keeping
@@ -64,8 +67,8 @@ bool WriteGroupList(const std::string& list, const std::string& groupList, int l
 // Runs the child over one group; false when it could not start or failed.
 bool MergeGroup(const MergeSettings& settings, const std::string& groupList,
                 const std::string& groupOutput) {
-  plat::ChildEnd end = RunMergeChild(plat::OwnProgramPath(),
-                                     MakeChildCommandLine(settings, groupList, groupOutput));
+  plat::ChildEnd end =
+      RunMergeChild(plat::OwnProgramPath(), MakeChildCommandLine(settings, groupList, groupOutput));
   return !ReportMergeChildFailure(plat::OwnProgramPath(), end);
 }
 
@@ -151,6 +154,7 @@ int StageInputs(MergeSettings* settings) {
 }
 
 void RemoveStagingFolder(MergeSettings* settings) {
+  plat::InterruptsDeferred deferred;
   if (settings->stagingFolder.empty()) return;
   plat::RemoveFolderTree(settings->stagingFolder);
   settings->stagingFolder.clear();

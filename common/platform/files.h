@@ -60,6 +60,9 @@ std::int64_t FileSize(const std::string& path);  // -1 when it cannot be read
 bool CreateFolder(const std::string& path);      // one level, default permissions
 bool RemoveFile(const std::string& path);        // false when it existed and stayed
 bool RemoveFolderTree(const std::string& path);  // the folder and everything inside
+// The same from an interrupt handler: on POSIX it runs inside a signal handler, so it
+// allocates no memory (the program may have been stopped inside the allocator).
+bool RemoveFolderTreeOnInterrupt(const std::string& path);
 // Renames a file, replacing the target; across file systems it copies and deletes.
 bool MoveFile(const std::string& from, const std::string& to);
 bool ClearReadOnly(const std::string& path);  // make the file writable by its owner

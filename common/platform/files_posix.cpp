@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -116,6 +117,56 @@ bool CopyThenRename(const std::string& from, const std::string& to) {
 }
 
 bool RemoveInside(int folderFd);
+
+// Directory entries as the kernel returns them to getdents64.
+struct KernelDirent {
+  ino64_t inode;
+  off64_t offset;
+  unsigned short length;
+  unsigned char type;
+  char name[1];
+};
+
+// Removes everything inside the open folder `fd` and closes it, without allocating
+// memory: entries are read into a buffer on the stack, and folders inside are
+// entered up to a small depth (work folders hold files only).
+bool RemoveInsideWithoutAllocating(int fd, int depth) {
+  alignas(8) char buffer[4096];
+  bool ok = true;
+  // Removing entries while reading may skip some, so the folder is read again from
+  // the start as long as a pass removed something.
+  for (bool removed = true; removed;) {
+    removed = false;
+    ok = true;
+    ::lseek(fd, 0, SEEK_SET);
+    long got;
+    while ((got = ::syscall(SYS_getdents64, fd, buffer, sizeof buffer)) > 0) {
+      for (long at = 0; at < got;) {
+        const KernelDirent* entry = reinterpret_cast<const KernelDirent*>(buffer + at);
+        at += entry->length;
+        const char* name = entry->name;
+        if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'))) continue;
+        if (::unlinkat(fd, name, 0) == 0) {
+          removed = true;
+          continue;
+        }
+        if (errno == ENOENT) continue;
+        int inner = errno == EISDIR && depth > 0
+                        ? ::openat(fd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC)
+                        : -1;
+        if (inner >= 0) RemoveInsideWithoutAllocating(inner, depth - 1);
+        if (::unlinkat(fd, name, AT_REMOVEDIR) == 0) {
+          removed = true;
+        } else {
+          ok = false;
+        }
+      }
+    }
+    if (got < 0) ok = false;
+  }
+  ::close(fd);
+  return ok;
+}
 
 // Removes the entry `name` of the open folder `parentFd`: a folder with everything
 // inside it, anything else (also a symbolic link to a folder) by unlinking it.
@@ -297,6 +348,14 @@ bool CreateFolder(const std::string& path) {
 
 bool RemoveFile(const std::string& path) {
   return ::unlink(path.c_str()) == 0 || errno == ENOENT || errno == ENOTDIR;
+}
+
+bool RemoveFolderTreeOnInterrupt(const std::string& path) {
+  if (path.empty()) return false;
+  int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return errno == ENOENT;
+  bool inside = RemoveInsideWithoutAllocating(fd, 4);
+  return ::rmdir(path.c_str()) == 0 && inside;
 }
 
 bool RemoveFolderTree(const std::string& path) {

@@ -308,6 +308,11 @@ bool RemoveFolderTree(const std::string& path) {
   return ::RemoveDirectoryA(path.c_str()) != 0 && inside;
 }
 
+bool RemoveFolderTreeOnInterrupt(const std::string& path) {
+  // The console control handler runs on a thread of its own, which may allocate.
+  return RemoveFolderTree(path);
+}
+
 bool MoveFile(const std::string& from, const std::string& to) {
   if (FaultDue(FaultSite::kRename)) {
     ::SetLastError(ERROR_WRITE_FAULT);

@@ -239,23 +239,31 @@ TEST(PlatformFiles, MoveFileReplacesTheTarget) {
   EXPECT_FALSE(plat::PathExists(to));
 }
 
+// Both removals: the ordinary one and the one an interrupt handler uses, which
+// allocates nothing and must still see every entry of a folder larger than one read.
 TEST(PlatformFiles, RemoveFolderTreeRemovesNestedContent) {
-  TempFolder dir;
-  std::string top = dir.File("tree");
-  std::string sep(1, twtest::Sep());
-  ASSERT_TRUE(plat::CreateFolder(top));
-  ASSERT_TRUE(plat::CreateFolder(top + sep + "a"));
-  ASSERT_TRUE(plat::CreateFolder(top + sep + "a" + sep + "b"));
-  ASSERT_TRUE(plat::CreateFolder(top + sep + "empty"));
-  WriteFileBytes(top + sep + "one.txt", "1");
-  WriteFileBytes(top + sep + "a" + sep + "two.txt", "2");
-  WriteFileBytes(top + sep + "a" + sep + "b" + sep + "three.txt", "3");
-  WriteFileBytes(dir.File("beside.txt"), "stays");
+  for (bool (*remove)(const std::string&) :
+       {&plat::RemoveFolderTree, &plat::RemoveFolderTreeOnInterrupt}) {
+    TempFolder dir;
+    std::string top = dir.File("tree");
+    std::string sep(1, twtest::Sep());
+    ASSERT_TRUE(plat::CreateFolder(top));
+    ASSERT_TRUE(plat::CreateFolder(top + sep + "a"));
+    ASSERT_TRUE(plat::CreateFolder(top + sep + "a" + sep + "b"));
+    ASSERT_TRUE(plat::CreateFolder(top + sep + "empty"));
+    WriteFileBytes(top + sep + "one.txt", "1");
+    WriteFileBytes(top + sep + "a" + sep + "two.txt", "2");
+    WriteFileBytes(top + sep + "a" + sep + "b" + sep + "three.txt", "3");
+    for (int i = 0; i < 300; ++i) {
+      WriteFileBytes(top + sep + "run-with-a-long-name-" + std::to_string(i) + ".000", "r");
+    }
+    WriteFileBytes(dir.File("beside.txt"), "stays");
 
-  EXPECT_TRUE(plat::RemoveFolderTree(top));
-  EXPECT_FALSE(plat::PathExists(top));
-  EXPECT_EQ(ReadFileBytes(dir.File("beside.txt")), "stays");
-  EXPECT_EQ(dir.Entries(), std::vector<std::string>{"beside.txt"});
+    EXPECT_TRUE(remove(top));
+    EXPECT_FALSE(plat::PathExists(top));
+    EXPECT_EQ(ReadFileBytes(dir.File("beside.txt")), "stays");
+    EXPECT_EQ(dir.Entries(), std::vector<std::string>{"beside.txt"});
+  }
 }
 
 TEST(PlatformFiles, GrantFullAccessFailsOnAMissingFile) {
@@ -637,6 +645,15 @@ TEST(PlatformPosix, RemoveFolderTreeDoesNotFollowSymbolicLinks) {
   ASSERT_EQ(::symlink("/nonexistent/target", (tree + "/dangling").c_str()), 0);
 
   EXPECT_TRUE(plat::RemoveFolderTree(tree));
+  EXPECT_FALSE(plat::PathExists(tree));
+  EXPECT_EQ(ReadFileBytes(outside + "/keep.txt"), "keep");
+  EXPECT_EQ(ReadFileBytes(dir.File("keep-file.txt")), "keep");
+
+  // The same for the removal of an interrupt handler.
+  ASSERT_TRUE(plat::CreateFolder(tree));
+  ASSERT_EQ(::symlink(outside.c_str(), (tree + "/folder-link").c_str()), 0);
+  ASSERT_EQ(::symlink(dir.File("keep-file.txt").c_str(), (tree + "/file-link").c_str()), 0);
+  EXPECT_TRUE(plat::RemoveFolderTreeOnInterrupt(tree));
   EXPECT_FALSE(plat::PathExists(tree));
   EXPECT_EQ(ReadFileBytes(outside + "/keep.txt"), "keep");
   EXPECT_EQ(ReadFileBytes(dir.File("keep-file.txt")), "keep");

@@ -80,17 +80,20 @@ ChildEnd EndOfWaitStatus(int waitStatus) {
   return end;
 }
 
+// Waits for the child's end without collecting it, then collects it and forgets it
+// with interrupts deferred: an interrupt handler never sees a child that is already
+// gone (whose process id may have been given to another process).
 ChildEnd WaitForChild(pid_t child) {
-  int waitStatus = 0;
-  for (;;) {
-    pid_t done = ::waitpid(child, &waitStatus, 0);
-    if (done == child) break;
-    if (done < 0 && errno != EINTR) {
-      waitStatus = 0xFF00;  // lost track of it: count it as failed
-      break;
-    }
+  siginfo_t info;
+  while (::waitid(P_PID, static_cast<id_t>(child), &info, WEXITED | WNOWAIT) != 0 &&
+         errno == EINTR) {
   }
   InterruptsDeferred deferred;
+  int waitStatus = 0xFF00;  // lost track of it: count it as failed
+  pid_t done;
+  do {
+    done = ::waitpid(child, &waitStatus, 0);
+  } while (done < 0 && errno == EINTR);
   g_runningChild = 0;
   return EndOfWaitStatus(waitStatus);
 }
