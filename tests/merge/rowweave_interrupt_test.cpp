@@ -23,20 +23,7 @@ using mergetest::MergeFolder;
 
 // Starts Rowweave in a process group of its own; returns its process id.
 pid_t StartRowweave(const std::vector<std::string>& args) {
-  std::string program = twtest::ProgramPath("Rowweave");
-  pid_t pid = ::fork();
-  if (pid == 0) {
-    ::setpgid(0, 0);
-    int devnull = ::open("/dev/null", O_WRONLY);
-    ::dup2(devnull, 2);
-    std::vector<char*> argv{const_cast<char*>(program.c_str())};
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    ::execv(program.c_str(), argv.data());
-    ::_exit(127);
-  }
-  ::setpgid(pid, pid);
-  return pid;
+  return twtest::StartInBackground(twtest::ProgramPath("Rowweave"), args, true);
 }
 
 // Waits until `ready` holds, at most ten seconds.

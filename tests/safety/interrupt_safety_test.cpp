@@ -22,19 +22,8 @@
 namespace safetytest {
 namespace {
 
-// Starts a program with its standard error discarded; returns its process id.
 pid_t Start(const std::string& program, const std::vector<std::string>& args) {
-  pid_t pid = ::fork();
-  if (pid == 0) {
-    int devnull = ::open("/dev/null", O_WRONLY);
-    ::dup2(devnull, 2);
-    std::vector<char*> argv{const_cast<char*>(program.c_str())};
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    ::execv(program.c_str(), argv.data());
-    ::_exit(127);
-  }
-  return pid;
+  return twtest::StartInBackground(program, args, false);
 }
 
 int WaitForStatus(pid_t pid) {

@@ -11,6 +11,11 @@
 #include "common/platform/files.h"
 #include "common/platform/process.h"
 
+#if !defined(_WIN32)
+#include <fcntl.h>
+#include <unistd.h>
+#endif
+
 namespace twtest {
 namespace {
 
@@ -244,5 +249,24 @@ std::vector<std::string> Lines(const std::string& text) {
   }
   return lines;
 }
+
+#if !defined(_WIN32)
+int StartInBackground(const std::string& program, const std::vector<std::string>& args,
+                      bool ownGroup) {
+  pid_t pid = ::fork();
+  if (pid == 0) {
+    if (ownGroup) ::setpgid(0, 0);
+    int devnull = ::open("/dev/null", O_WRONLY);
+    ::dup2(devnull, 2);
+    std::vector<char*> argv{const_cast<char*>(program.c_str())};
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    ::execv(program.c_str(), argv.data());
+    ::_exit(127);
+  }
+  if (ownGroup) ::setpgid(pid, pid);
+  return pid;
+}
+#endif
 
 }  // namespace twtest

@@ -66,6 +66,14 @@ struct RunResult {
 RunResult RunProgram(const std::string& program, const std::vector<std::string>& args,
                      const std::string& stdinPath = "");
 
+#if !defined(_WIN32)
+// Starts a program without waiting for it, its standard error discarded; in a process
+// group of its own when `ownGroup` is set (so that a test can signal the whole
+// group). Returns its process id. POSIX only: the tests of signals use it.
+int StartInBackground(const std::string& program, const std::vector<std::string>& args,
+                      bool ownGroup);
+#endif
+
 // Replaces every "YYYY/MM/DD hh:mm:ss" in `text` with "T".
 std::string MaskTimes(const std::string& text);
 // A UTF-8 message as the programs print it on this platform (CP932 on Windows).
