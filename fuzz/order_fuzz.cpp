@@ -216,6 +216,11 @@ void CheckMergeResult(const std::vector<std::string>& loaded, const std::vector<
   }
 }
 
+// A wide input of nothing but its byte-order mark holds no record at all.
+bool OnlyByteOrderMark(const std::string& input, bool wide) {
+  return wide && input == "\xFF\xFE";
+}
+
 std::string RunBytes(const std::vector<std::string>& records, bool wide, bool mark) {
   std::string bytes = wide && mark ? "\xFF\xFE" : "";
   for (const std::string& r : records) bytes += r + (wide ? std::string("\r\0\n\0", 4) : "\r\n");
@@ -280,7 +285,8 @@ class CsvOrder {
       return;
     }
     if (openQuote) Fail("an input that ends inside double quotes was sorted", Show(input_, 300));
-    if (one.runs != 1) Fail("a one-chunk sort wrote several runs", Show(input_, 300));
+    if (one.runs == 0 && OnlyByteOrderMark(input_, settings_.wide)) return;
+    if (one.runs != 1) Fail("a one-chunk sort did not write one run", Show(input_, 300));
     if (twfuzz::ReadBytes(tw::MakeRunFileName(0)) !=
         RunBytes(one.sorted, settings_.wide, settings_.byteOrderMark)) {
       Fail("the run file is not the sorted records", Show(input_, 300));
@@ -576,7 +582,10 @@ void RunLines(const std::string& keyText, std::uint8_t flags, std::uint8_t capac
   one.merge = format.get();
   one.seed = Hash(input);
   int runs = LoadLines(static_cast<std::int64_t>(input.size()) + 16, 1 + tableByte, &one, input);
-  if (runs != 1 || one.runs.size() != 1) Fail("a one-chunk sort wrote several runs");
+  if (runs == 0 && one.runs.empty() && OnlyByteOrderMark(input, s.wide)) return;
+  if (runs != 1 || one.runs.size() != 1) {
+    Fail("a one-chunk sort did not write one run", Show(input, 300));
+  }
   if (twfuzz::ReadBytes(tw::MakeRunFileName(0)) != RunBytes(one.runs[0], s.wide, s.byteOrderMark)) {
     Fail("the run file is not the sorted lines", Show(input, 300));
   }
