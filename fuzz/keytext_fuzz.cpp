@@ -222,6 +222,19 @@ std::string DescribeHandOff(const std::vector<std::string>& words, const std::st
   return text + "\nmerge command: " + Show(command, 400);
 }
 
+// The keys and flags of one side of the hand-off, for fault messages.
+std::string DescribeKeys(const char* side, const tw::SortKey* keys, int count, bool wide,
+                         bool ignoreCase, unsigned delimiter) {
+  std::string text = std::string("\n") + side + ": wide " + (wide ? "on" : "off") +
+                     ", ignore case " + (ignoreCase ? "on" : "off") + ", delimiter " +
+                     std::to_string(delimiter) + ", keys";
+  for (int k = 0; k < count; ++k) {
+    text += " (" + std::to_string(keys[k].position) + "," + std::to_string(keys[k].length) + ")[" +
+            keys[k].order + ";" + keys[k].type + "]";
+  }
+  return text;
+}
+
 void CheckCsvHandOff(const std::vector<std::string>& words) {
   const Files& files = ScratchFiles();
   std::vector<const char*> argv = {"Rowsift", files.input.c_str(), files.output.c_str()};
@@ -242,7 +255,14 @@ void CheckCsvHandOff(const std::vector<std::string>& words) {
   for (int k = 0; same && k < sort.keys.count; ++k) {
     same = SameKey(merge.keys.keys[k], sort.keys.keys[k]);
   }
-  if (!same) Fail("the CSV merge reads other keys than its sort", DescribeHandOff(words, command));
+  if (!same) {
+    Fail("the CSV merge reads other keys than its sort",
+         DescribeHandOff(words, command) +
+             DescribeKeys("sort", sort.keys.keys, sort.keys.count, sort.wide, sort.ignoreCase,
+                          sort.keys.delimiter) +
+             DescribeKeys("merge", merge.keys.keys, merge.keys.count, merge.wide, merge.ignoreCase,
+                          merge.keys.delimiter));
+  }
 }
 
 void CheckTextHandOff(const std::vector<std::string>& words) {
@@ -266,7 +286,14 @@ void CheckTextHandOff(const std::vector<std::string>& words) {
   for (int k = 0; same && k < sort.columnKeys.count; ++k) {
     same = SameKey(merge.keys.keys[k], sort.columnKeys.keys[k]);
   }
-  if (!same) Fail("the text merge reads other keys than its sort", DescribeHandOff(words, command));
+  if (!same) {
+    Fail("the text merge reads other keys than its sort",
+         DescribeHandOff(words, command) +
+             DescribeKeys("sort", sort.columnKeys.keys, sort.columnKeys.count, sort.wide,
+                          sort.ignoreCase, 0) +
+             DescribeKeys("merge", merge.keys.keys, merge.keys.count, merge.wide, merge.ignoreCase,
+                          0));
+  }
 }
 
 }  // namespace
