@@ -155,6 +155,7 @@ void SilenceReports() {
 void Fail(const char* what, const std::string& detail) {
   std::fprintf(stderr, "\n*** FUZZ FAULT: %s\n%s\n", what, detail.c_str());
   std::fflush(stderr);
+  RemoveScratch();  // abort skips the handlers of atexit
   std::abort();
 }
 

@@ -25,6 +25,9 @@ ninja -C "$build" -j "$jobs" fuzzers
 
 work="$(mktemp -d "${TMPDIR:-/tmp}/twfuzzrun.XXXXXX")"
 trap 'rm -rf "$work"' EXIT
+# The targets make their scratch folders here, so that none outlives a crash.
+mkdir "$work/tmp"
+export TMPDIR="$work/tmp"
 artifacts="$build/artifacts"
 mkdir -p "$artifacts"
 status=0
