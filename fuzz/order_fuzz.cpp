@@ -32,6 +32,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -194,8 +195,16 @@ void CheckMergeResult(const std::vector<std::string>& loaded, const std::vector<
                       const std::string& input) {
   std::string context = "\ninput: " + Show(input, 300);
   if (Sorted(merged) != Sorted(loaded)) {
+    std::vector<std::string> onlyInput;
+    std::vector<std::string> onlyMerged;
+    std::vector<std::string> a = Sorted(loaded);
+    std::vector<std::string> b = Sorted(merged);
+    std::set_difference(a.begin(), a.end(), b.begin(), b.end(), std::back_inserter(onlyInput));
+    std::set_difference(b.begin(), b.end(), a.begin(), a.end(), std::back_inserter(onlyMerged));
     std::string detail = "records of the input: " + std::to_string(loaded.size()) +
                          ", merged: " + std::to_string(merged.size());
+    for (const std::string& r : onlyInput) detail += "\n  only in the input: " + Show(r);
+    for (const std::string& r : onlyMerged) detail += "\n  only in the merge: " + Show(r);
     Fail("the merge of the runs does not hold exactly the input's records", detail + context);
   }
   for (std::size_t i = 1; i < merged.size(); ++i) {
