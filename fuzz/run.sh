@@ -37,7 +37,7 @@ for target in $targets; do
   if "$build/fuzz/${target}_fuzz" -max_total_time="$seconds" -max_len=4096 -timeout=30 \
     -rss_limit_mb=3072 -artifact_prefix="$artifacts/$target-" \
     "$work/$target" "$root/fuzz/corpus/$target" >"$work/$target.log" 2>&1; then
-    grep -E '^#[0-9]+ +DONE' "$work/$target.log" || tail -n 2 "$work/$target.log"
+    grep -E '^#[0-9]+[[:space:]]+DONE' "$work/$target.log" || tail -n 2 "$work/$target.log"
   else
     tail -n 60 "$work/$target.log"
     echo "=== fuzz: $target FAILED (input kept in $artifacts)"
