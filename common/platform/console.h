@@ -17,6 +17,12 @@ std::string ToConsoleText(const char* utf8);
 // WideCharToMultiByte(932) without best fit on Windows, iconv "CP932" on Linux.
 std::string Utf16ToCp932(const std::uint16_t* units, std::size_t count);
 
+// Converts UTF-8 text to the ANSI code page (code page 932 on Linux) as
+// MultiByteToWideChar(CP_UTF8) and WideCharToMultiByte(CP_ACP) do by default: a
+// character the code page lacks, and a malformed UTF-8 sequence, give the code
+// page's default character "?".
+std::string Utf8ToAnsiText(const std::string& utf8);
+
 // Puts stdin, stdout and stderr in binary mode (no "\n" to "\r\n" on Windows).
 void SetBinaryStandardStreams();
 

@@ -110,6 +110,55 @@ std::string Utf16ToCp932(const std::uint16_t* units, std::size_t count) {
   return out;
 }
 
+namespace {
+
+// Decodes one UTF-8 sequence at `text[*pos]` and advances past it; a malformed or
+// overlong sequence, a surrogate or a value beyond U+10FFFF gives U+FFFD for its
+// first byte only, as MultiByteToWideChar does.
+std::uint32_t DecodeUtf8(const std::string& text, std::size_t* pos) {
+  const std::size_t start = *pos;
+  const auto byteAt = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+  unsigned char lead = byteAt(start);
+  *pos = start + 1;
+  if (lead < 0x80) return lead;
+  std::size_t extra = lead >= 0xF0 ? 3 : lead >= 0xE0 ? 2 : 1;
+  if (lead < 0xC2 || lead > 0xF4 || start + extra >= text.size()) return 0xFFFD;
+  std::uint32_t value = lead & (0x3Fu >> extra);
+  for (std::size_t k = 1; k <= extra; ++k) {
+    unsigned char next = byteAt(start + k);
+    if ((next & 0xC0) != 0x80) return 0xFFFD;
+    value = value << 6 | (next & 0x3Fu);
+  }
+  static const std::uint32_t kSmallest[] = {0, 0x80, 0x800, 0x10000};
+  if (value < kSmallest[extra] || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) {
+    return 0xFFFD;
+  }
+  *pos = start + 1 + extra;
+  return value;
+}
+
+}  // namespace
+
+std::string Utf8ToAnsiText(const std::string& utf8) {
+  const std::vector<std::uint16_t>& table = Cp932Table();
+  std::string out;
+  out.reserve(utf8.size());
+  std::size_t pos = 0;
+  while (pos < utf8.size()) {
+    std::uint32_t value = DecodeUtf8(utf8, &pos);
+    std::uint16_t code = value < 0x10000 ? table[value] : kNoForm;
+    if (code == kNoForm) {
+      out.push_back('?');
+    } else if (code < 0x100) {
+      out.push_back(static_cast<char>(code));
+    } else {
+      out.push_back(static_cast<char>(code >> 8));
+      out.push_back(static_cast<char>(code & 0xFF));
+    }
+  }
+  return out;
+}
+
 void SetBinaryStandardStreams() {}
 
 }  // namespace plat

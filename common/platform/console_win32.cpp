@@ -87,6 +87,24 @@ std::string Utf16ToCp932(const std::uint16_t* units, std::size_t count) {
   return out;
 }
 
+std::string Utf8ToAnsiText(const std::string& utf8) {
+  if (utf8.empty()) return std::string();
+  int length = static_cast<int>(utf8.size());
+  int units = ::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), length, nullptr, 0);
+  if (units <= 0) return std::string();
+  std::vector<wchar_t> wide(units);
+  ::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), length, wide.data(), units);
+  // Without best fit, so that a character the code page lacks is "?" as on Linux
+  // rather than a look-alike.
+  int bytes = ::WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide.data(), units, nullptr, 0,
+                                    "?", nullptr);
+  if (bytes <= 0) return std::string();
+  std::string text(bytes, '\0');
+  ::WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide.data(), units, &text[0], bytes, "?",
+                        nullptr);
+  return text;
+}
+
 void SetBinaryStandardStreams() {
   std::fflush(stdout);
   std::fflush(stderr);

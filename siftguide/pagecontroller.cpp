@@ -1,0 +1,392 @@
+// The controllers of the wizard's pages: each event of a page, performed through its
+// view. See pagecontroller.h.
+#include "siftguide/pagecontroller.h"
+
+#include <cstdio>
+#include <new>
+
+#include "common/platform/files.h"
+
+namespace guide {
+namespace {
+
+constexpr std::size_t kPathBytes = 259;
+constexpr std::size_t kDefinitionBytes = 255;
+
+// Message texts and captions (UTF-8).
+constexpr const char kCaption[] = "Siftguide";
+constexpr const char kNoCsvKeyToAdd[] =
+    "★キーの追加ができません。\n\n・キー項目番号が指定されていない\n"
+    "・存在しない項目番号がキー指定されている";
+constexpr const char kNoTextKeyToAdd[] =
+    "★キーの追加ができません。\n\n・開始カラムとキー長が指定されていない\n"
+    "・レコード長を超えたキー指定がされた";
+constexpr const char kKeyListFull[] =
+    "★キーの追加ができません。\n\n・ソートキーは256個までしか指定できません";
+constexpr const char kNoCsvKeys[] = "ソートキーが指定されていません。\nキーを追加してください。";
+constexpr const char kWholeLineNotice[] =
+    "ソートキーが指定されていないため\n★行全体をキーとしてソートします。";
+constexpr const char kCommandTooLong[] =
+    "★コマンドラインが長すぎます。\n\n・コマンドラインは4095バイトまでです\n"
+    "・キーを減らすか、短いパスを指定してください";
+constexpr const char kNoMemory[] = "SYSTEM RESOURCE EMPTY!";
+constexpr const char kNoMemoryCaption[] = "SYSTEM";
+
+constexpr int kShortRestoreMs = 4000;
+constexpr int kLongRestoreMs = 8000;
+
+int HexDigitValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  return -1;
+}
+
+bool SameIgnoringCase(const std::string& a, const std::string& b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    char x = a[i] >= 'A' && a[i] <= 'Z' ? static_cast<char>(a[i] + 32) : a[i];
+    char y = b[i] >= 'A' && b[i] <= 'Z' ? static_cast<char>(b[i] + 32) : b[i];
+    if (x != y) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+PageController::PageController(PageKind kind, PageView* view, const CommandContext& context)
+    : kind_(kind),
+      view_(view),
+      context_(context),
+      options_(kind == PageKind::kCsv ? kCsvOptionIds : kTextOptionIds) {}
+
+void PageController::Initialize() {
+  view_->LimitText(id::kInput, 260);
+  view_->LimitText(id::kOutput, 260);
+  view_->LimitText(id::kStart, 8);
+  view_->LimitText(id::kLength, 8);
+  if (kind_ == PageKind::kCsv) view_->SetText(id::kLength, "32");
+  view_->SetChecked(id::kAscending, true);
+  view_->SetChecked(id::kDescending, false);
+  view_->SetChecked(id::kCharacterType, true);
+  view_->SetChecked(id::kNumberType, false);
+  view_->SetChecked(id::kCommaNumberType, false);
+  view_->LimitText(id::kValue, 256);
+  view_->LimitText(id::kDefinition, 256);
+  view_->SetChecked(options_.shiftJis, true);
+  view_->SetChecked(options_.wide, false);
+  view_->SetChecked(options_.caseSensitive, true);
+  view_->SetChecked(options_.ignoreCase, false);
+  view_->LimitText(id::kMemory, 8);
+  view_->LimitText(id::kWorkFolder, 260);
+  view_->SetText(id::kWorkFolder, DefaultWizardWorkFolder(context_.style));
+  if (kind_ == PageKind::kCsv) {
+    view_->LimitText(id::kHexDelimiter, 2);
+    view_->SetText(id::kHexDelimiter, "2C");
+    view_->LimitText(id::kDelimiterChar, 1);
+  }
+  view_->LimitText(id::kCommand, 4096);
+  view_->SetText(id::kCommand, SortProgramName(kind_, context_.style));
+  keys_.clear();
+}
+
+void PageController::TextChanged(int controlId) {
+  switch (controlId) {
+    case id::kInput:
+      InputChanged();
+      break;
+    case id::kStart:
+    case id::kLength:
+      KeyBoxChanged();
+      break;
+    case id::kOutput:
+    case id::kMemory:
+    case id::kWorkFolder:
+      ShowCommand();
+      break;
+    case id::kHexDelimiter:
+      if (kind_ == PageKind::kCsv) HexDelimiterChanged();
+      break;
+    case id::kDelimiterChar:
+      if (kind_ == PageKind::kCsv) DelimiterCharacterChanged();
+      break;
+    default:
+      break;
+  }
+}
+
+void PageController::Clicked(int controlId) {
+  switch (controlId) {
+    case id::kAscending:
+    case id::kDescending:
+      ShowKeyDefinition();
+      return;
+    case id::kCharacterType:
+    case id::kNumberType:
+    case id::kCommaNumberType:
+      TypeClicked(controlId);
+      return;
+    case id::kAddKey:
+      AddKey();
+      return;
+    case id::kClearKeys:
+      if (!view_->KeyPressedSinceLastQuery(GuardKey::kEscape)) ClearKeys();
+      return;
+    case id::kBrowseInput:
+      ChooseInput();
+      return;
+    case id::kBrowseOutput:
+      ChooseOutput();
+      return;
+    case id::kBrowseFolder:
+      ChooseWorkFolder();
+      return;
+    case id::kCopy:
+      (void)Copy();
+      return;
+    case id::kRun:
+      if (!view_->KeyPressedSinceLastQuery(GuardKey::kEnter)) Run();
+      return;
+    default:
+      break;
+  }
+  // The character-code and case buttons; the UTF-8 button changes nothing.
+  if (IsOwnButton(controlId)) ShowCommand();
+}
+
+bool PageController::IsOwnButton(int controlId) const {
+  return controlId == options_.shiftJis || controlId == options_.wide ||
+         controlId == options_.caseSensitive || controlId == options_.ignoreCase;
+}
+
+void PageController::TimerFired(int timerId) {
+  view_->StopTimer(timerId);
+  if (timerId != kDelimiterTimer || kind_ != PageKind::kCsv) return;
+  if (view_->Text(id::kHexDelimiter).empty() || view_->Text(id::kDelimiterChar).empty()) {
+    view_->SetText(id::kHexDelimiter, "2C");
+  }
+}
+
+void PageController::FilesDropped(const std::vector<std::string>& names) {
+  for (const std::string& name : names) {
+    if (!name.empty() && plat::IsFolder(name)) continue;
+    view_->SetText(id::kInput, name);
+    return;
+  }
+}
+
+void PageController::InputChanged() {
+  const std::string input = view_->Text(id::kInput).substr(0, kPathBytes);
+  view_->SetText(id::kOutput, "");
+  if (input.empty()) return;
+  plat::PathKind kind = plat::KindOfPath(input);
+  if (kind == plat::PathKind::kFolder || kind == plat::PathKind::kMissing) return;
+  view_->SetText(id::kOutput,
+                 ProposeOutputName(input, view_->Now(), context_.style == CommandStyle::kWindows));
+  sample_ = ExamineInput(input, delimiter_, kind_ == PageKind::kCsv);
+  int count = kind_ == PageKind::kCsv ? sample_.fieldCount : sample_.Length();
+  view_->SetText(id::kCount, std::to_string(count));
+  ShowCharacterCode();
+  ShowSampleKeyValue();
+  ShowKeyDefinition();
+  ShowCommand();
+}
+
+void PageController::ShowCharacterCode() {
+  const int code = sample_.characterCode;
+  view_->SetChecked(options_.wide, code == kUtf16Le);
+  view_->SetChecked(options_.utf8, code == kUtf8);
+  view_->SetChecked(options_.shiftJis, code != kUtf16Le && code != kUtf8);
+}
+
+void PageController::KeyBoxChanged() {
+  ShowSampleKeyValue();
+  ShowKeyDefinition();
+  ShowCommand();
+}
+
+void PageController::TypeClicked(int controlId) {
+  if (kind_ == PageKind::kCsv) {
+    const bool character = controlId == id::kCharacterType;
+    view_->Show(id::kLengthLabel, character);
+    view_->Show(id::kLength, character);
+    view_->SetText(id::kLength, character ? "32" : "");
+  }
+  ShowKeyDefinition();
+}
+
+void PageController::ShowSampleKeyValue() {
+  const std::string start = view_->Text(id::kStart);
+  const std::string length = view_->Text(id::kLength);
+  view_->SetText(id::kValue, kind_ == PageKind::kCsv
+                                 ? CsvSampleKeyValue(start, length, sample_, delimiter_)
+                                 : TextSampleKeyValue(start, length, sample_));
+}
+
+void PageController::ShowKeyDefinition() {
+  KeyOrder order = view_->IsChecked(id::kDescending) && !view_->IsChecked(id::kAscending)
+                       ? KeyOrder::kDescending
+                       : KeyOrder::kAscending;
+  KeyType type = view_->IsChecked(id::kNumberType)        ? KeyType::kNumber
+                 : view_->IsChecked(id::kCommaNumberType) ? KeyType::kCommaNumber
+                                                          : KeyType::kCharacter;
+  view_->SetText(id::kDefinition,
+                 BuildKeyDefinition(kind_, view_->Text(id::kStart), view_->Text(id::kLength),
+                                    view_->Text(id::kValue), order, type));
+}
+
+WizardForm PageController::ReadForm() {
+  WizardForm form;
+  form.input = view_->Text(id::kInput);
+  form.output = view_->Text(id::kOutput);
+  form.keys = keys_;
+  form.wide = view_->IsChecked(options_.wide);
+  form.memory = view_->Text(id::kMemory);
+  form.workFolder = view_->Text(id::kWorkFolder);
+  form.ignoreCase = view_->IsChecked(options_.ignoreCase);
+  if (kind_ == PageKind::kCsv) form.hexDelimiter = view_->Text(id::kHexDelimiter);
+  return form;
+}
+
+void PageController::ShowCommand() {
+  view_->SetText(id::kCommand, BuildShownCommand(kind_, ReadForm(), context_.style));
+}
+
+void PageController::AddKey() {
+  const std::string definition = view_->Text(id::kDefinition).substr(0, kDefinitionBytes);
+  if (definition.empty()) {
+    view_->ShowMessage(kind_ == PageKind::kCsv ? kNoCsvKeyToAdd : kNoTextKeyToAdd, kCaption);
+    return;
+  }
+  if (keys_.size() >= kMaxKeys) {
+    view_->ShowMessage(kKeyListFull, kCaption);
+    return;
+  }
+  try {
+    keys_.push_back(definition);
+  } catch (const std::bad_alloc&) {
+    view_->ShowMessage(kNoMemory, kNoMemoryCaption);
+    view_->EndProgram(255);
+    return;
+  }
+  ShowCommand();
+  view_->SetText(id::kStart, "");
+}
+
+void PageController::ClearKeys() {
+  keys_.clear();
+  ShowCommand();
+}
+
+void PageController::HexDelimiterChanged() {
+  if (echoGuard_) {
+    echoGuard_ = false;
+    return;
+  }
+  const std::string hex = view_->Text(id::kHexDelimiter);
+  if (hex.size() != 2) {
+    EmptyOtherDelimiterBox(id::kDelimiterChar, hex.empty() ? kShortRestoreMs : kLongRestoreMs);
+    return;
+  }
+  int high = HexDigitValue(hex[0]);
+  int low = HexDigitValue(hex[1]);
+  int value = high >= 0 && low >= 0 ? high * 16 + low : 0;
+  if (value == 0) {
+    EmptyOtherDelimiterBox(id::kDelimiterChar, kShortRestoreMs);
+    return;
+  }
+  echoGuard_ = true;
+  delimiter_ = static_cast<char>(value);
+  view_->SetText(id::kDelimiterChar, std::string(1, delimiter_));
+  ShowSampleKeyValue();
+  ShowCommand();
+}
+
+void PageController::DelimiterCharacterChanged() {
+  if (echoGuard_) {
+    echoGuard_ = false;
+    return;
+  }
+  const std::string text = view_->Text(id::kDelimiterChar);
+  delimiter_ = text.empty() ? '\0' : text[0];
+  if (text.empty()) {
+    EmptyOtherDelimiterBox(id::kHexDelimiter, kShortRestoreMs);
+    return;
+  }
+  char hex[3];
+  std::snprintf(hex, sizeof hex, "%02X", static_cast<unsigned char>(delimiter_));
+  echoGuard_ = true;
+  view_->SetText(id::kHexDelimiter, hex);
+  ShowSampleKeyValue();
+  ShowCommand();
+}
+
+void PageController::EmptyOtherDelimiterBox(int otherId, int milliseconds) {
+  echoGuard_ = true;
+  view_->SetText(otherId, "");
+  view_->StartTimer(kDelimiterTimer, milliseconds);
+}
+
+std::string PageController::FullCommandWithinLimit() {
+  std::string command = BuildFullCommand(kind_, ReadForm(), context_);
+  if (command.size() > kMaxCommandBytes) {
+    view_->ShowMessage(kCommandTooLong, kCaption);
+    return std::string();
+  }
+  return command;
+}
+
+// Copies the full command; on the CSV page also decides whether Run may start it.
+// The "no keys" warning looks at the key list itself: a path that happens to hold
+// the letters "key" does not hide it. Returns the command copied, or empty.
+std::string PageController::Copy() {
+  const std::string command = FullCommandWithinLimit();
+  runPermitted_ = false;
+  if (command.empty()) return command;
+  view_->CopyToClipboard(command);
+  if (kind_ == PageKind::kText) return command;
+  runPermitted_ = true;
+  if (keys_.empty()) {
+    view_->ShowMessage(kNoCsvKeys, kCaption);
+    runPermitted_ = false;
+  }
+  return command;
+}
+
+// The CSV page runs only a command with keys; the text page runs every command,
+// after a notice that it sorts by whole lines when there is no key.
+void PageController::Run() {
+  const std::string command = Copy();
+  if (command.empty()) return;
+  if (kind_ == PageKind::kCsv) {
+    if (runPermitted_) view_->RunInConsole(command);
+    return;
+  }
+  if (keys_.empty()) view_->ShowMessage(kWholeLineNotice, kCaption);
+  view_->RunInConsole(command);
+}
+
+void PageController::ChooseInput() {
+  const std::string path = view_->ChooseInputFile();
+  if (!path.empty()) view_->SetText(id::kInput, path);
+}
+
+// The extension rule: a chosen name whose extension differs from the page's (letter
+// case aside) gets "." and the page's extension appended.
+void PageController::ChooseOutput() {
+  const std::string extension = kind_ == PageKind::kCsv ? "csv" : "txt";
+  std::string chosenExtension;
+  std::string path = view_->ChooseOutputFile(extension, &chosenExtension);
+  if (path.empty()) return;
+  if (!SameIgnoringCase(chosenExtension, extension)) path += "." + extension;
+  view_->SetText(id::kOutput, path);
+}
+
+// Cancelling the folder browser puts the start folder back into the box.
+void PageController::ChooseWorkFolder() {
+  const std::string start = DefaultWizardWorkFolder(context_.style);
+  std::string folder = view_->ChooseFolder(start);
+  view_->SetText(id::kWorkFolder, folder.empty() ? start : folder);
+}
+
+}  // namespace guide
