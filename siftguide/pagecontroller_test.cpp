@@ -1,0 +1,539 @@
+// Tests of the page controllers through a fake view that behaves like the dialog
+// manager: writing a text raises that box's change event at once, a clicked radio
+// button checks itself and clears its group, and timers run on a fake clock.
+#include "siftguide/pagecontroller.h"
+
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "common/platform/process.h"
+#include "tests/support/testsupport.h"
+
+namespace guide {
+namespace {
+
+class FakeView : public PageView {
+ public:
+  PageController* controller = nullptr;
+  std::map<int, std::string> texts;
+  std::map<int, int> limits;
+  std::set<int> checked;
+  std::set<int> hidden;
+  std::vector<std::pair<std::string, std::string>> messages;  // text, caption
+  std::vector<std::string> clipboard;
+  std::vector<std::string> consoles;
+  std::map<int, long> timers;  // timer ID -> due time
+  long clock = 0;
+  bool enterPressed = false;
+  bool escapePressed = false;
+  TimeOfDay now{15, 30, 12};
+  std::deque<std::string> inputChoices, folderChoices;
+  std::deque<std::pair<std::string, std::string>> outputChoices;  // path, extension
+  std::string outputChooserExtension;
+  std::string folderChooserStart;
+  int endedWith = -1;
+
+  std::string Text(int id) override { return texts[id]; }
+  void SetText(int id, const std::string& text) override {
+    texts[id] = text;
+    controller->TextChanged(id);
+  }
+  void LimitText(int id, int characters) override { limits[id] = characters; }
+  bool IsChecked(int id) override { return checked.count(id) != 0; }
+  void SetChecked(int id, bool on) override {
+    if (on) {
+      checked.insert(id);
+    } else {
+      checked.erase(id);
+    }
+  }
+  void Show(int id, bool visible) override {
+    if (visible) {
+      hidden.erase(id);
+    } else {
+      hidden.insert(id);
+    }
+  }
+  void ShowMessage(const std::string& text, const std::string& caption) override {
+    messages.emplace_back(text, caption);
+  }
+  void StartTimer(int id, int ms) override { timers[id] = clock + ms; }
+  void StopTimer(int id) override { timers.erase(id); }
+  bool KeyPressedSinceLastQuery(GuardKey key) override {
+    bool& flag = key == GuardKey::kEnter ? enterPressed : escapePressed;
+    bool was = flag;
+    flag = false;
+    return was;
+  }
+  TimeOfDay Now() override { return now; }
+  void CopyToClipboard(const std::string& command) override { clipboard.push_back(command); }
+  void RunInConsole(const std::string& command) override { consoles.push_back(command); }
+  std::string ChooseInputFile() override { return Next(&inputChoices); }
+  std::string ChooseOutputFile(const std::string& extension, std::string* chosen) override {
+    outputChooserExtension = extension;
+    if (outputChoices.empty()) return std::string();
+    auto choice = outputChoices.front();
+    outputChoices.pop_front();
+    *chosen = choice.second;
+    return choice.first;
+  }
+  std::string ChooseFolder(const std::string& start) override {
+    folderChooserStart = start;
+    return Next(&folderChoices);
+  }
+  void EndProgram(int status) override { endedWith = status; }
+
+  // A user's actions.
+  void Type(int id, const std::string& text) { SetText(id, text); }
+  void Click(int id) {
+    for (const std::vector<int>& group : groups) {
+      bool inGroup = false;
+      for (int member : group) inGroup = inGroup || member == id;
+      if (!inGroup) continue;
+      for (int member : group) SetChecked(member, member == id);
+    }
+    controller->Clicked(id);
+  }
+  // Lets `ms` milliseconds pass, firing the timers that fall due.
+  void Wait(long ms) {
+    long until = clock + ms;
+    for (;;) {
+      int due = 0;
+      long when = until + 1;
+      for (const auto& timer : timers) {
+        if (timer.second < when) {
+          due = timer.first;
+          when = timer.second;
+        }
+      }
+      if (due == 0) break;
+      clock = when;
+      timers[due] = clock + (when - clock);  // stays armed until the controller stops it
+      controller->TimerFired(due);
+    }
+    clock = until;
+  }
+  std::vector<std::vector<int>> groups;
+
+ private:
+  static std::string Next(std::deque<std::string>* choices) {
+    if (choices->empty()) return std::string();
+    std::string choice = choices->front();
+    choices->pop_front();
+    return choice;
+  }
+};
+
+const char kCaption[] = "Siftguide";
+const char kNoCsvKeyToAdd[] =
+    "★キーの追加ができません。\n\n・キー項目番号が指定されていない\n"
+    "・存在しない項目番号がキー指定されている";
+const char kNoTextKeyToAdd[] =
+    "★キーの追加ができません。\n\n・開始カラムとキー長が指定されていない\n"
+    "・レコード長を超えたキー指定がされた";
+const char kNoCsvKeys[] = "ソートキーが指定されていません。\nキーを追加してください。";
+const char kWholeLineNotice[] =
+    "ソートキーが指定されていないため\n★行全体をキーとしてソートします。";
+
+class PageTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string value;
+    tempWasSet_ = plat::GetEnvironmentValue("TEMP", &savedTemp_);
+    plat::SetEnvironmentValue("TEMP", temp());
+    tmpWasSet_ = plat::GetEnvironmentValue("TMP", &savedTmp_);
+    plat::SetEnvironmentValue("TMP", temp());
+  }
+  void TearDown() override {
+    Restore("TEMP", tempWasSet_, savedTemp_);
+    Restore("TMP", tmpWasSet_, savedTmp_);
+  }
+  static void Restore(const char* name, bool wasSet, const std::string& value) {
+    if (wasSet) {
+      plat::SetEnvironmentValue(name, value);
+    } else {
+      plat::UnsetEnvironmentValue(name);
+    }
+  }
+  std::string temp() const { return folder_.path(); }
+
+  // Starts a page as the dialog manager would.
+  void Open(PageKind kind) {
+    context_ = CommandContext{NativeCommandStyle(), "PROG" + std::string(1, twtest::Sep())};
+    controller_ = std::make_unique<PageController>(kind, &view_, context_);
+    view_.controller = controller_.get();
+    const OptionIds& o = controller_->Options();
+    view_.groups = {{id::kAscending, id::kDescending},
+                    {id::kCharacterType, id::kNumberType, id::kCommaNumberType},
+                    {o.shiftJis, o.wide},
+                    {o.caseSensitive, o.ignoreCase},
+                    {o.utf8}};
+    controller_->Initialize();
+  }
+  std::string File(const std::string& name, const std::string& bytes) {
+    std::string path = folder_.File(name);
+    twtest::WriteFileBytes(path, bytes);
+    return path;
+  }
+  std::string Shown(const std::string& tail) const {
+    return SortProgramName(controller_->Kind(), context_.style) + tail;
+  }
+
+  twtest::TempFolder folder_;
+  FakeView view_;
+  CommandContext context_;
+  std::unique_ptr<PageController> controller_;
+
+ private:
+  bool tempWasSet_ = false, tmpWasSet_ = false;
+  std::string savedTemp_, savedTmp_;
+};
+
+const std::string kCsvSample = "1001,\"A-1,x\",,120,\x83\x65\x83\x58\x83\x67\r\n1002,B,b,90,y\r\n";
+
+TEST_F(PageTest, ACsvPageStartsWithItsDefaults) {
+  Open(PageKind::kCsv);
+  EXPECT_EQ(view_.texts[id::kLength], "32");
+  EXPECT_EQ(view_.texts[id::kHexDelimiter], "2C");
+  EXPECT_EQ(view_.texts[id::kDelimiterChar], ",");
+  EXPECT_EQ(controller_->Delimiter(), ',');
+  EXPECT_EQ(view_.texts[id::kWorkFolder], temp());
+  EXPECT_EQ(view_.texts[id::kCommand], Shown(""));
+  EXPECT_EQ(view_.checked, (std::set<int>{id::kAscending, id::kCharacterType, 1030, 1045}));
+  EXPECT_EQ(view_.limits[id::kInput], 260);
+  EXPECT_EQ(view_.limits[id::kStart], 8);
+  EXPECT_EQ(view_.limits[id::kHexDelimiter], 2);
+  EXPECT_EQ(view_.limits[id::kDelimiterChar], 1);
+  EXPECT_EQ(view_.limits[id::kCommand], 4096);
+  EXPECT_TRUE(view_.timers.empty());
+  EXPECT_TRUE(view_.messages.empty());
+}
+
+TEST_F(PageTest, ATextPageStartsWithItsDefaults) {
+  Open(PageKind::kText);
+  EXPECT_EQ(view_.texts[id::kLength], "");
+  EXPECT_EQ(view_.texts.count(id::kHexDelimiter), 0u);
+  EXPECT_EQ(view_.texts[id::kCommand], Shown(""));
+  EXPECT_EQ(view_.checked, (std::set<int>{id::kAscending, id::kCharacterType, 1023, 1041}));
+}
+
+TEST_F(PageTest, AnInputIsExaminedAndTwoKeysMakeACommand) {
+  Open(PageKind::kCsv);
+  const std::string input = File("sales.csv", kCsvSample);
+  view_.Type(id::kInput, input);
+  const std::string output = folder_.File("sales_153012.csv");
+  EXPECT_EQ(view_.texts[id::kOutput], output);
+  EXPECT_EQ(view_.texts[id::kCount], "5");
+  view_.Type(id::kStart, "2");
+  EXPECT_EQ(view_.texts[id::kValue], "A-1,x");
+  EXPECT_EQ(view_.texts[id::kDefinition], "key(2,32)");
+  view_.Type(id::kLength, "3");
+  EXPECT_EQ(view_.texts[id::kValue], "A-1");
+  view_.Click(id::kAddKey);
+  // Adding empties the field number, and with it the value and the definition.
+  EXPECT_EQ(view_.texts[id::kStart], "");
+  EXPECT_EQ(view_.texts[id::kValue], "");
+  EXPECT_EQ(view_.texts[id::kDefinition], "");
+  view_.Click(id::kNumberType);
+  EXPECT_TRUE(view_.hidden.count(id::kLength) && view_.hidden.count(id::kLengthLabel));
+  EXPECT_EQ(view_.texts[id::kLength], "");
+  view_.Click(id::kDescending);
+  view_.Type(id::kStart, "4");
+  EXPECT_EQ(view_.texts[id::kValue], "120");
+  EXPECT_EQ(view_.texts[id::kDefinition], "key(4)attr(d;i)");
+  view_.Click(id::kAddKey);
+  EXPECT_EQ(controller_->Keys(), (std::vector<std::string>{"key(2,3)", "key(4)attr(d;i)"}));
+  EXPECT_EQ(view_.texts[id::kCommand], Shown(" sales.csv sales_153012.csv " +
+                                             std::string(context_.style == CommandStyle::kWindows
+                                                             ? "key(2,3) key(4)attr(d;i)"
+                                                             : "'key(2,3)' 'key(4)attr(d;i)'")));
+  view_.Click(id::kRun);
+  ASSERT_EQ(view_.consoles.size(), 1u);
+  EXPECT_EQ(view_.clipboard, view_.consoles);
+  EXPECT_EQ(view_.consoles[0], BuildFullCommand(PageKind::kCsv,
+                                                WizardForm{input, output, controller_->Keys(),
+                                                           false, "", temp(), false, "2C"},
+                                                context_));
+  EXPECT_TRUE(view_.messages.empty());
+  // Clicking the character type again resets the key length.
+  view_.Click(id::kCharacterType);
+  EXPECT_FALSE(view_.hidden.count(id::kLength));
+  EXPECT_EQ(view_.texts[id::kLength], "32");
+}
+
+TEST_F(PageTest, AFieldTheSampleLacksCannotBeAddedButAnEmptyOneCan) {
+  Open(PageKind::kCsv);
+  view_.Type(id::kInput, File("in.csv", kCsvSample));
+  view_.Type(id::kStart, "6");
+  EXPECT_EQ(view_.texts[id::kValue], "");
+  EXPECT_EQ(view_.texts[id::kDefinition], "");
+  view_.Click(id::kAddKey);
+  ASSERT_EQ(view_.messages.size(), 1u);
+  EXPECT_EQ(view_.messages[0], std::make_pair(std::string(kNoCsvKeyToAdd), std::string(kCaption)));
+  EXPECT_TRUE(controller_->Keys().empty());
+  view_.Type(id::kStart, "3");
+  EXPECT_EQ(view_.texts[id::kValue], "NULL");
+  view_.Click(id::kAddKey);
+  EXPECT_EQ(controller_->Keys(), std::vector<std::string>{"key(3,32)"});
+}
+
+TEST_F(PageTest, TheDelimiterBoxesEchoEachOtherAndComeBack) {
+  Open(PageKind::kCsv);
+  view_.Type(id::kInput, File("in.csv", "a|b,c|d\n"));
+  EXPECT_EQ(view_.texts[id::kCount], "2");
+  view_.Type(id::kStart, "2");
+  EXPECT_EQ(view_.texts[id::kValue], "c|d");
+  view_.Type(id::kHexDelimiter, "7");  // one digit: restored after eight seconds
+  EXPECT_EQ(view_.texts[id::kDelimiterChar], "");
+  view_.Wait(7999);
+  EXPECT_EQ(view_.texts[id::kHexDelimiter], "7");
+  view_.Type(id::kHexDelimiter, "7c");
+  EXPECT_EQ(view_.texts[id::kDelimiterChar], "|");
+  EXPECT_EQ(controller_->Delimiter(), '|');
+  EXPECT_EQ(view_.texts[id::kValue], "b,c");  // the value follows the delimiter...
+  EXPECT_EQ(view_.texts[id::kCount], "2");    // ...the field count does not
+  EXPECT_NE(view_.texts[id::kCommand].find("{0x7c}"), std::string::npos);
+  view_.Wait(10000);  // the timer fires with both boxes filled: nothing changes
+  EXPECT_EQ(view_.texts[id::kHexDelimiter], "7c");
+  EXPECT_TRUE(view_.timers.empty());
+
+  view_.Type(id::kHexDelimiter, "");  // emptied: restored after four seconds
+  EXPECT_EQ(view_.texts[id::kDelimiterChar], "");
+  view_.Wait(3999);
+  EXPECT_EQ(view_.texts[id::kHexDelimiter], "");
+  view_.Wait(1);
+  EXPECT_EQ(view_.texts[id::kHexDelimiter], "2C");
+  EXPECT_EQ(view_.texts[id::kDelimiterChar], ",");
+  EXPECT_EQ(controller_->Delimiter(), ',');
+  EXPECT_EQ(view_.texts[id::kCommand].find("{0x"), std::string::npos);
+
+  view_.Type(id::kDelimiterChar, "\xB1");  // a half-width katakana byte
+  EXPECT_EQ(view_.texts[id::kHexDelimiter], "B1");
+  view_.Type(id::kDelimiterChar, "\t");
+  EXPECT_EQ(view_.texts[id::kHexDelimiter], "09");
+  view_.Type(id::kHexDelimiter, "2c");  // lower case: no delimiter piece
+  EXPECT_EQ(view_.texts[id::kCommand].find("{0x"), std::string::npos);
+  view_.Type(id::kHexDelimiter, "00");  // zero and non-hexadecimal are no delimiter
+  EXPECT_EQ(view_.texts[id::kDelimiterChar], "");
+  view_.Type(id::kHexDelimiter, "zz");
+  EXPECT_EQ(view_.texts[id::kDelimiterChar], "");
+  view_.Wait(4000);
+  EXPECT_EQ(view_.texts[id::kHexDelimiter], "2C");
+  view_.Type(id::kDelimiterChar, "");
+  EXPECT_EQ(view_.texts[id::kHexDelimiter], "");
+  EXPECT_EQ(controller_->Delimiter(), '\0');
+  view_.Wait(4000);
+  EXPECT_EQ(view_.texts[id::kDelimiterChar], ",");
+}
+
+TEST_F(PageTest, ARestartedTimerCountsFromItsRestart) {
+  Open(PageKind::kCsv);
+  view_.Type(id::kHexDelimiter, "");
+  view_.Wait(3000);
+  view_.Type(id::kHexDelimiter, "4");  // restarted with eight seconds
+  view_.Wait(7000);
+  EXPECT_EQ(view_.texts[id::kHexDelimiter], "4");
+  view_.Wait(1000);
+  EXPECT_EQ(view_.texts[id::kHexDelimiter], "2C");
+}
+
+TEST_F(PageTest, CopyAndRunWithoutKeysOnTheCsvPage) {
+  Open(PageKind::kCsv);
+  // The mend: a path holding the letters "key" does not hide the warning.
+  const std::string input = File("monkey.csv", kCsvSample);
+  view_.Type(id::kInput, input);
+  view_.Click(id::kCopy);
+  ASSERT_EQ(view_.clipboard.size(), 1u);
+  EXPECT_NE(view_.clipboard[0].find("monkey"), std::string::npos);
+  view_.Click(id::kRun);
+  EXPECT_EQ(view_.clipboard.size(), 2u);
+  EXPECT_TRUE(view_.consoles.empty());
+  ASSERT_EQ(view_.messages.size(), 2u);
+  EXPECT_EQ(view_.messages[0].first, kNoCsvKeys);
+  EXPECT_EQ(view_.messages[1].first, kNoCsvKeys);
+  EXPECT_EQ(view_.messages[1].second, kCaption);
+}
+
+TEST_F(PageTest, TheTextPageRunsWithoutKeysAfterANotice) {
+  Open(PageKind::kText);
+  view_.Type(id::kInput, File("in.txt", "0123456789abcd  efgh\r\nnext\r\n"));
+  EXPECT_EQ(view_.texts[id::kCount], "20");
+  view_.Click(id::kCopy);
+  EXPECT_EQ(view_.clipboard.size(), 1u);
+  EXPECT_TRUE(view_.messages.empty());
+  view_.Click(id::kRun);
+  ASSERT_EQ(view_.messages.size(), 1u);
+  EXPECT_EQ(view_.messages[0].first, kWholeLineNotice);
+  ASSERT_EQ(view_.consoles.size(), 1u);
+  EXPECT_EQ(view_.consoles[0], view_.clipboard[1]);
+}
+
+TEST_F(PageTest, TextKeysAreColumnRanges) {
+  Open(PageKind::kText);
+  view_.Type(id::kInput, File("in.txt", "0123456789abcd  efgh\n"));
+  view_.Type(id::kStart, "15");
+  EXPECT_EQ(view_.texts[id::kValue], "");  // no length yet
+  view_.Type(id::kLength, "6");
+  EXPECT_EQ(view_.texts[id::kValue], "  efgh");
+  view_.Click(id::kNumberType);  // never hides the length box on this page
+  EXPECT_TRUE(view_.hidden.empty());
+  EXPECT_EQ(view_.texts[id::kLength], "6");
+  EXPECT_EQ(view_.texts[id::kDefinition], "key(15,6)attr(a;i)");
+  view_.Type(id::kLength, "7");
+  EXPECT_EQ(view_.texts[id::kValue], "");
+  view_.Click(id::kAddKey);
+  ASSERT_EQ(view_.messages.size(), 1u);
+  EXPECT_EQ(view_.messages[0].first, kNoTextKeyToAdd);
+  view_.Type(id::kLength, "6");
+  view_.Click(id::kAddKey);
+  EXPECT_EQ(controller_->Keys(), std::vector<std::string>{"key(15,6)attr(a;i)"});
+  EXPECT_EQ(view_.texts[id::kStart], "");
+  // The case button of this page is 1044.
+  view_.Click(1044);
+  EXPECT_NE(view_.texts[id::kCommand].find(" /I"), std::string::npos);
+  view_.Click(1028);
+  EXPECT_NE(view_.texts[id::kCommand].find(" /W"), std::string::npos);
+}
+
+TEST_F(PageTest, TheGuardedButtonsIgnoreEnterAndEscape) {
+  Open(PageKind::kCsv);
+  view_.Type(id::kInput, File("in.csv", kCsvSample));
+  view_.Type(id::kStart, "1");
+  view_.Click(id::kAddKey);
+  view_.enterPressed = true;
+  view_.Click(id::kRun);
+  EXPECT_TRUE(view_.consoles.empty());
+  EXPECT_TRUE(view_.clipboard.empty());
+  view_.escapePressed = true;
+  view_.Click(id::kClearKeys);
+  EXPECT_EQ(controller_->Keys().size(), 1u);
+  view_.Type(id::kStart, "2");
+  view_.Click(id::kClearKeys);  // a click clears the keys but keeps the key boxes
+  EXPECT_TRUE(controller_->Keys().empty());
+  EXPECT_EQ(view_.texts[id::kStart], "2");
+  EXPECT_EQ(view_.texts[id::kCommand].find("key("), std::string::npos);
+}
+
+TEST_F(PageTest, TheLimitsAreRefusedWithAMessage) {
+  Open(PageKind::kCsv);
+  view_.Type(id::kInput, File("in.csv", kCsvSample));
+  view_.Click(id::kDescending);  // "key(5,32)attr(d)": 256 of them pass 4,095 bytes
+  for (int i = 0; i < 256; ++i) {
+    view_.Type(id::kStart, "5");
+    view_.Click(id::kAddKey);
+  }
+  EXPECT_TRUE(view_.messages.empty());
+  view_.Type(id::kStart, "5");
+  view_.Click(id::kAddKey);
+  ASSERT_EQ(view_.messages.size(), 1u);
+  EXPECT_NE(view_.messages[0].first.find("256"), std::string::npos);
+  EXPECT_EQ(controller_->Keys().size(), 256u);
+  // Nothing is copied or run.
+  view_.Click(id::kCopy);
+  view_.Click(id::kRun);
+  EXPECT_TRUE(view_.clipboard.empty());
+  EXPECT_TRUE(view_.consoles.empty());
+  ASSERT_EQ(view_.messages.size(), 3u);
+  EXPECT_NE(view_.messages[1].first.find("4095"), std::string::npos);
+  EXPECT_EQ(view_.messages[2].second, kCaption);
+}
+
+TEST_F(PageTest, TheCharacterCodeButtonsFollowTheMark) {
+  Open(PageKind::kCsv);
+  view_.Type(id::kInput, File("w.csv", std::string("\xFF\xFE"
+                                                   "a\0,\0b\0\n\0",
+                                                   10)));
+  EXPECT_EQ(view_.checked.count(1044), 1u);
+  EXPECT_EQ(view_.checked.count(1030) + view_.checked.count(1046), 0u);
+  EXPECT_EQ(view_.texts[id::kCount], "2");
+  // Checked by the examination; the rebuilt command reads it.
+  EXPECT_NE(view_.texts[id::kCommand].find("/W"), std::string::npos);
+  view_.Type(id::kInput, File("u.csv",
+                              "\xEF\xBB\xBF"
+                              "a\n"));
+  EXPECT_EQ(view_.checked.count(1046), 1u);
+  EXPECT_EQ(view_.checked.count(1030) + view_.checked.count(1044), 0u);
+  view_.Type(id::kInput, File("s.csv", "a\n"));
+  EXPECT_EQ(view_.checked.count(1030), 1u);
+  EXPECT_EQ(view_.checked.count(1044) + view_.checked.count(1046), 0u);
+
+  Open(PageKind::kText);
+  view_.checked.clear();
+  view_.Type(id::kInput, folder_.File("u.csv"));
+  EXPECT_EQ(view_.checked, std::set<int>{1030});
+}
+
+TEST_F(PageTest, AFolderOrAMissingNameOnlyEmptiesTheOutput) {
+  Open(PageKind::kCsv);
+  view_.Type(id::kInput, File("in.csv", kCsvSample));
+  view_.Type(id::kStart, "1");
+  ASSERT_EQ(view_.texts[id::kValue], "1001");
+  view_.Type(id::kInput, folder_.path());
+  EXPECT_EQ(view_.texts[id::kOutput], "");
+  EXPECT_EQ(view_.texts[id::kCount], "5");
+  EXPECT_EQ(view_.texts[id::kValue], "1001");  // the last sample stays
+  view_.Type(id::kInput, folder_.File("missing.csv"));
+  EXPECT_EQ(view_.texts[id::kOutput], "");
+  view_.Type(id::kInput, "");
+  EXPECT_EQ(view_.texts[id::kOutput], "");
+}
+
+TEST_F(PageTest, TheChoosersFillTheBoxes) {
+  Open(PageKind::kCsv);
+  const std::string input = File("in.csv", kCsvSample);
+  view_.inputChoices = {"", input};
+  view_.Click(id::kBrowseInput);  // cancelled
+  EXPECT_EQ(view_.texts[id::kInput], "");
+  view_.Click(id::kBrowseInput);
+  EXPECT_EQ(view_.texts[id::kInput], input);
+  EXPECT_EQ(view_.texts[id::kCount], "5");
+
+  const std::string sep(1, twtest::Sep());
+  view_.outputChoices = {{"", ""},
+                         {sep + "o" + sep + "data", ""},
+                         {sep + "o" + sep + "data.txt", "txt"},
+                         {sep + "o" + sep + "data.CSV", "CSV"}};
+  std::vector<std::string> outputs;
+  for (int i = 0; i < 4; ++i) {
+    view_.texts[id::kOutput] = "before";
+    view_.Click(id::kBrowseOutput);
+    outputs.push_back(view_.texts[id::kOutput]);
+  }
+  EXPECT_EQ(view_.outputChooserExtension, "csv");
+  EXPECT_EQ(outputs, (std::vector<std::string>{"before", sep + "o" + sep + "data.csv",
+                                               sep + "o" + sep + "data.txt.csv",
+                                               sep + "o" + sep + "data.CSV"}));
+
+  view_.texts[id::kWorkFolder] = "typed";
+  view_.folderChoices = {"", folder_.File("picked")};
+  view_.Click(id::kBrowseFolder);  // cancelled: the start folder comes back
+  EXPECT_EQ(view_.folderChooserStart, temp());
+  EXPECT_EQ(view_.texts[id::kWorkFolder], temp());
+  view_.Click(id::kBrowseFolder);
+  EXPECT_EQ(view_.texts[id::kWorkFolder], folder_.File("picked"));
+  EXPECT_NE(view_.texts[id::kCommand].find("/T"), std::string::npos);
+
+  Open(PageKind::kText);
+  view_.outputChoices = {{"x.txt", "txt"}};
+  view_.Click(id::kBrowseOutput);
+  EXPECT_EQ(view_.outputChooserExtension, "txt");
+  EXPECT_EQ(view_.texts[id::kOutput], "x.txt");
+}
+
+TEST_F(PageTest, ADroppedFileBecomesTheInputAndFoldersArePassedOver) {
+  Open(PageKind::kCsv);
+  const std::string input = File("in.csv", kCsvSample);
+  controller_->FilesDropped({folder_.path(), folder_.path()});
+  EXPECT_EQ(view_.texts[id::kInput], "");
+  controller_->FilesDropped({folder_.path(), input, folder_.File("other.csv")});
+  EXPECT_EQ(view_.texts[id::kInput], input);
+  EXPECT_EQ(view_.texts[id::kCount], "5");
+}
+
+}  // namespace
+}  // namespace guide
