@@ -27,7 +27,11 @@ class FakeView : public PageView {
   std::vector<std::pair<std::string, std::string>> messages;  // text, caption
   std::vector<std::string> clipboard;
   std::vector<std::string> consoles;
-  std::map<int, long> timers;  // timer ID -> due time
+  struct Timer {
+    long due;
+    long period;
+  };
+  std::map<int, Timer> timers;  // by timer ID
   long clock = 0;
   bool enterPressed = false;
   bool escapePressed = false;
@@ -62,7 +66,7 @@ class FakeView : public PageView {
   void ShowMessage(const std::string& text, const std::string& caption) override {
     messages.emplace_back(text, caption);
   }
-  void StartTimer(int id, int ms) override { timers[id] = clock + ms; }
+  void StartTimer(int id, int ms) override { timers[id] = Timer{clock + ms, ms}; }
   void StopTimer(int id) override { timers.erase(id); }
   bool KeyPressedSinceLastQuery(GuardKey key) override {
     bool& flag = key == GuardKey::kEnter ? enterPressed : escapePressed;
@@ -106,14 +110,14 @@ class FakeView : public PageView {
       int due = 0;
       long when = until + 1;
       for (const auto& timer : timers) {
-        if (timer.second < when) {
+        if (timer.second.due < when) {
           due = timer.first;
-          when = timer.second;
+          when = timer.second.due;
         }
       }
       if (due == 0) break;
       clock = when;
-      timers[due] = clock + (when - clock);  // stays armed until the controller stops it
+      timers[due].due += timers[due].period;  // a timer fires again until it is stopped
       controller->TimerFired(due);
     }
     clock = until;
