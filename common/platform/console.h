@@ -1,5 +1,5 @@
 // Console text: the encoding of the program's own messages on the console, the
-// conversion of UTF-16 data to code page 932, and binary standard streams.
+// conversions between UTF-16 or UTF-8 and code page 932, and binary standard streams.
 #pragma once
 
 #include <cstddef>
@@ -22,6 +22,14 @@ std::string Utf16ToCp932(const std::uint16_t* units, std::size_t count);
 // character the code page lacks, and a malformed UTF-8 sequence, give the code
 // page's default character "?".
 std::string Utf8ToAnsiText(const std::string& utf8);
+
+// Converts code page 932 text to UTF-8 as MultiByteToWideChar(932) does, for showing
+// file bytes in a window: a lead byte takes the next byte as its second byte, and a
+// pair without a character, like a lead byte at the end, gives U+30FB, the code
+// page's default character. The bytes 0x80, 0xA0 and 0xFD to 0xFF give the units
+// that Windows keeps for them (U+0080, U+F8F0 to U+F8F3), so that every single
+// byte but a lead byte reads back through Utf8ToAnsiText as itself.
+std::string Cp932ToUtf8(const std::string& cp932);
 
 // Puts stdin, stdout and stderr in binary mode (no "\n" to "\r\n" on Windows).
 void SetBinaryStandardStreams();

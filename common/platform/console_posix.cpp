@@ -1,5 +1,5 @@
 // Console text on POSIX systems: messages stay UTF-8, standard streams have no text
-// mode, and UTF-16 data is converted to code page 932.
+// mode, UTF-16 data is converted to code page 932, and code page 932 text to UTF-8.
 //
 // The conversion follows WideCharToMultiByte(932) without best fit, unit by unit:
 // a unit gives its CP932 bytes only when those bytes read back as the same unit;
@@ -156,6 +156,66 @@ std::string Utf8ToAnsiText(const std::string& utf8) {
       out.push_back(static_cast<char>(code & 0xFF));
     }
   }
+  return out;
+}
+
+namespace {
+
+// U+30FB KATAKANA MIDDLE DOT in UTF-8: what a byte pair without a character gives.
+constexpr char kDefaultCharacterUtf8[] = "\xE3\x83\xBB";
+
+bool IsCp932LeadByte(unsigned char byte) {
+  return (byte >= 0x81 && byte <= 0x9F) || (byte >= 0xE0 && byte <= 0xFC);
+}
+
+// The UTF-8 form of a single byte that Windows maps to a unit glibc's table lacks,
+// or nullptr for every other byte.
+const char* WindowsExtraUtf8(unsigned char byte) {
+  switch (byte) {
+    case 0x80:
+      return "\xC2\x80";
+    case 0xA0:
+      return "\xEF\xA3\xB0";
+    case 0xFD:
+      return "\xEF\xA3\xB1";
+    case 0xFE:
+      return "\xEF\xA3\xB2";
+    case 0xFF:
+      return "\xEF\xA3\xB3";
+    default:
+      return nullptr;
+  }
+}
+
+}  // namespace
+
+std::string Cp932ToUtf8(const std::string& cp932) {
+  iconv_t toUtf8 = ::iconv_open("UTF-8", "CP932");
+  const iconv_t kFailed = reinterpret_cast<iconv_t>(-1);
+  std::string out;
+  out.reserve(cp932.size() * 2);
+  std::size_t i = 0;
+  while (i < cp932.size()) {
+    const unsigned char byte = static_cast<unsigned char>(cp932[i]);
+    const std::size_t length = IsCp932LeadByte(byte) ? 2 : 1;
+    if (const char* extra = WindowsExtraUtf8(byte)) {
+      out += extra;
+    } else if (i + length > cp932.size()) {
+      out += kDefaultCharacterUtf8;  // a lead byte at the end
+    } else if (byte < 0x80 && toUtf8 == kFailed) {
+      out.push_back(static_cast<char>(byte));  // without the iconv module only ASCII
+    } else {
+      char bytes[8];
+      long n = toUtf8 == kFailed ? -1 : ConvertOnce(toUtf8, &cp932[i], length, bytes, sizeof bytes);
+      if (n > 0) {
+        out.append(bytes, static_cast<std::size_t>(n));
+      } else {
+        out += kDefaultCharacterUtf8;
+      }
+    }
+    i += length;
+  }
+  if (toUtf8 != kFailed) ::iconv_close(toUtf8);
   return out;
 }
 

@@ -1,6 +1,7 @@
 // Console text on Windows: the UTF-8 messages are given in code page 932, UTF-16
 // data is converted to code page 932 without best-fit substitutes (a unit that has
-// no CP932 form gives one space), and the standard streams are put in binary mode.
+// no CP932 form gives one space), code page 932 text is converted to UTF-8, and the
+// standard streams are put in binary mode.
 #include <fcntl.h>
 #include <io.h>
 #include <windows.h>
@@ -102,6 +103,20 @@ std::string Utf8ToAnsiText(const std::string& utf8) {
   std::string text(bytes, '\0');
   ::WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide.data(), units, &text[0], bytes, "?",
                         nullptr);
+  return text;
+}
+
+std::string Cp932ToUtf8(const std::string& cp932) {
+  if (cp932.empty()) return std::string();
+  int length = static_cast<int>(cp932.size());
+  int units = ::MultiByteToWideChar(kCp932, 0, cp932.data(), length, nullptr, 0);
+  if (units <= 0) return std::string();
+  std::vector<wchar_t> wide(units);
+  ::MultiByteToWideChar(kCp932, 0, cp932.data(), length, wide.data(), units);
+  int bytes = ::WideCharToMultiByte(CP_UTF8, 0, wide.data(), units, nullptr, 0, nullptr, nullptr);
+  if (bytes <= 0) return std::string();
+  std::string text(bytes, '\0');
+  ::WideCharToMultiByte(CP_UTF8, 0, wide.data(), units, &text[0], bytes, nullptr, nullptr);
   return text;
 }
 

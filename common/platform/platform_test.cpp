@@ -558,6 +558,40 @@ TEST(PlatformConsole, LongTextKeepsTheUnitOrder) {
   EXPECT_EQ(plat::Utf16ToCp932(units.data(), units.size()), expected);
 }
 
+TEST(PlatformConsole, Cp932ToUtf8ReadsCharacterByCharacter) {
+  struct Case {
+    const char* what;
+    std::string bytes;
+    const char* utf8;
+  };
+  const Case cases[] = {
+      {"empty", "", ""},
+      {"ascii with backslash and tilde", "a,|\\~\t", "a,|\\~\t"},
+      {"half-width katakana", Bytes({0xB1, 0xDF}), "ｱﾟ"},
+      {"kanji and hiragana", Bytes({0x93, 0xFA, 0x96, 0x7B, 0x82, 0xA0}), "日本あ"},
+      {"fullwidth tilde and reverse solidus", Bytes({0x81, 0x60, 0x81, 0x5F}), "～＼"},
+      {"NEC row 13 and IBM extension", Bytes({0x87, 0x40, 0xFA, 0x40}), "①ⅰ"},
+      {"user-defined area", Bytes({0xF0, 0x40}), "\xEE\x80\x80"},
+      {"Windows single bytes", Bytes({0x80, 0xA0, 0xFD, 0xFE, 0xFF}),
+       "\xC2\x80\xEF\xA3\xB0\xEF\xA3\xB1\xEF\xA3\xB2\xEF\xA3\xB3"},
+      {"unassigned pair", Bytes({'x', 0x85, 0x40, 'y'}), "x・y"},
+      {"lead byte at the end", Bytes({'a', 0x81}), "a・"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(plat::Cp932ToUtf8(c.bytes), c.utf8) << c.what;
+}
+
+TEST(PlatformConsole, SingleBytesReadBackThroughTheAnsiCodePage) {
+  // What a window shows for one byte of file data gives that byte back when read.
+  for (int value = 1; value < 256; ++value) {
+    const bool lead = (value >= 0x81 && value <= 0x9F) || (value >= 0xE0 && value <= 0xFC);
+    if (lead) continue;
+    const std::string byte(1, static_cast<char>(value));
+    EXPECT_EQ(plat::Utf8ToAnsiText(plat::Cp932ToUtf8(byte)), byte) << value;
+  }
+  const std::string kanji = Bytes({0x8A, 0xBF});
+  EXPECT_EQ(plat::Utf8ToAnsiText(plat::Cp932ToUtf8(kanji)), kanji);
+}
+
 TEST(PlatformConsole, MessagesAreGivenInTheConsoleEncoding) {
   const char* message = "ファイルが存在しません";
   std::string expected =
