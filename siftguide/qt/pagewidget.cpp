@@ -36,14 +36,18 @@ std::string Utf8Bytes(const QString& text) {
   return std::string(bytes.constData(), static_cast<std::size_t>(bytes.size()));
 }
 
+// The text and background of a label (window roles), an edit box (base roles) and
+// a radio button (button roles).
 void SetColours(QWidget* widget, const ControlColours& colours) {
   if (!colours.custom) return;
   QPalette palette = widget->palette();
   for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
-    palette.setColor(group, QPalette::WindowText, colours.text);
-    palette.setColor(group, QPalette::Text, colours.text);
-    palette.setColor(group, QPalette::Window, colours.background);
-    palette.setColor(group, QPalette::Base, colours.background);
+    for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText}) {
+      palette.setColor(group, role, colours.text);
+    }
+    for (QPalette::ColorRole role : {QPalette::Window, QPalette::Base, QPalette::Button}) {
+      palette.setColor(group, role, colours.background);
+    }
   }
   widget->setPalette(palette);
   widget->setAutoFillBackground(true);

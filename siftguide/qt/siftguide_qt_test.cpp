@@ -890,6 +890,7 @@ void SiftguideQtTest::colourButtonDrawsItsEdgesAndFocus() {
 
 void SiftguideQtTest::pagesAreColouredControlByControl() {
   Wizard wizard;
+  EditOf(wizard.Csv(), 1003)->setText(QStringLiteral("abc"));
   const struct {
     bool csv;
     int id;
@@ -898,44 +899,54 @@ void SiftguideQtTest::pagesAreColouredControlByControl() {
   } colours[] = {
       {true, 1024, QColor(0, 255, 0), QColor(0, 0, 0)},
       {true, 1042, QColor(255, 255, 255), QColor(0, 0, 0)},
-      {true, 1011, QColor(0, 0, 255), QColor(255, 255, 255)},
+      {true, 1010, QColor(0, 0, 255), QColor(255, 255, 255)},
       {true, 1046, QColor(0, 90, 20), QColor(255, 255, 255)},
       {true, 1032, QColor(0, 0, 255), QColor(240, 240, 240)},
       {true, 1040, QColor(0, 90, 20), QColor(240, 240, 240)},
       {true, 1050, QColor(0, 90, 20), QColor(255, 255, 255)},
+      {true, 1043, QColor(0, 90, 20), QColor(255, 255, 255)},
       {true, 1049, QColor(0, 0, 0), QColor(255, 255, 255)},
       {true, 1016, QColor(0, 0, 0), QColor(200, 255, 255)},
       {true, 1013, QColor(0, 0, 0), QColor(240, 240, 240)},
       {true, 1027, QColor(0, 0, 0), QColor(240, 240, 240)},
       {true, 1003, QColor(0, 0, 0), QColor(230, 230, 240)},
-      {true, 1048, QColor(0, 0, 0), QColor(230, 230, 240)},
+      {true, 1022, QColor(0, 0, 0), QColor(230, 230, 240)},
       {false, 1044, QColor(0, 90, 20), QColor(255, 255, 255)},
+      {false, 1023, QColor(0, 90, 20), QColor(255, 255, 255)},
       {false, 1046, QColor(0, 0, 0), QColor(240, 240, 240)},
-      {false, 1043, QColor(0, 90, 20), QColor(255, 255, 255)},
+      {false, 1020, QColor(0, 0, 0), QColor(240, 240, 240)},
   };
   for (const auto& c : colours) {
     PageWidget* page = c.csv ? wizard.Csv() : wizard.Text();
     QWidget* control = page->Control(c.id);
-    const QPalette palette = control->palette();
-    const bool edit = qobject_cast<QLineEdit*>(control) != nullptr;
+    const QImage image = control->grab().toImage();
     const QString what = QString::number(c.id);
-    QVERIFY2(palette.color(edit ? QPalette::Text : QPalette::WindowText) == c.text,
+    // The background inside the right end, away from the text and the edges.
+    QVERIFY2(image.pixelColor(image.width() - 5, image.height() / 2) == c.background,
              qPrintable(what));
-    QVERIFY2(palette.color(edit ? QPalette::Base : QPalette::Window) == c.background,
-             qPrintable(what));
+    // The text in its colour (glyph strokes hold it, give or take smoothing).
+    auto* edit = qobject_cast<QLineEdit*>(control);
+    auto* button = qobject_cast<QAbstractButton*>(control);
+    auto* label = qobject_cast<QLabel*>(control);
+    const QString text = edit ? edit->text() : button ? button->text() : label->text();
+    if (text.isEmpty()) continue;
+    bool found = false;
+    for (int y = 0; y < image.height() && !found; ++y) {
+      for (int x = 0; x < image.width() && !found; ++x) {
+        const QColor p = image.pixelColor(x, y);
+        found = qAbs(p.red() - c.text.red()) <= 40 && qAbs(p.green() - c.text.green()) <= 40 &&
+                qAbs(p.blue() - c.text.blue()) <= 40;
+      }
+    }
+    QVERIFY2(found, qPrintable(what));
   }
-  // What is drawn: inside the right end of the black label 1042, and of the
-  // command box, away from their texts and edges.
-  wizard.ClickTab(0);
-  const QImage image = wizard.Csv()->grab().toImage();
-  const QRect label = wizard.Csv()->Control(1042)->geometry();
-  QCOMPARE(image.pixelColor(label.right() - 4, label.center().y()), QColor(0, 0, 0));
-  const QRect command = wizard.Csv()->Control(1016)->geometry();
-  QCOMPARE(image.pixelColor(command.right() - 6, command.center().y()), QColor(200, 255, 255));
-  QCOMPARE(image.pixelColor(2, 2), QColor(255, 255, 255));
+  // The page and the main window are white; so is the page label.
+  const QImage page = wizard.Csv()->grab().toImage();
+  QCOMPARE(page.pixelColor(2, 2), QColor(255, 255, 255));
   const QImage window = wizard.window.grab().toImage();
   const QRect pageLabel = wizard.window.Control(1001)->geometry();
   QCOMPARE(window.pixelColor(pageLabel.right() - 1, pageLabel.bottom() - 1), QColor(255, 255, 255));
+  QCOMPARE(window.pixelColor(window.width() - 2, window.height() - 2), QColor(255, 255, 255));
 }
 
 void SiftguideQtTest::aboutBoxOpensFromTheContextMenu() {
