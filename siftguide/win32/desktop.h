@@ -3,8 +3,11 @@
 // dropped files. Narrow texts are in the ANSI code page (932), message texts UTF-8.
 #pragma once
 
-#include <shellapi.h>
+// <windows.h> comes before the other system headers, which need its types.
+// clang-format off
 #include <windows.h>
+#include <shellapi.h>
+// clang-format on
 
 #include <string>
 #include <vector>

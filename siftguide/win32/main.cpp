@@ -1,7 +1,10 @@
 // Siftguide.exe: the command-line wizard of the sort programs. Starts the common
 // controls, finds the program folder and runs the main window until it is closed.
-#include <commctrl.h>
+// <windows.h> comes before the other system headers, which need its types.
+// clang-format off
 #include <windows.h>
+#include <commctrl.h>
+// clang-format on
 
 #include "common/platform/process.h"
 #include "siftguide/commandline.h"

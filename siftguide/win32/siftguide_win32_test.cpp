@@ -9,10 +9,14 @@
 //
 // The program needs an X server: run-with-display.sh starts one; without it the
 // tests are skipped.
-#include <commctrl.h>
-#include <gtest/gtest.h>
-#include <shlobj.h>
+// <windows.h> comes before the other system headers, which need its types.
+// clang-format off
 #include <windows.h>
+#include <commctrl.h>
+#include <shlobj.h>
+// clang-format on
+
+#include <gtest/gtest.h>
 
 #include <cstdio>
 #include <cstdlib>
