@@ -25,7 +25,7 @@ TITLE = "利用者マニュアル"
 SUBTITLE = "大きな CSV ファイル・テキストファイルのソートとマージ"
 
 IMG_TAG = re.compile(r'<img\s+src="([^"]+)"([^>]*)>')
-CHAPTER_HEADING = re.compile(r'<h1 data-number="([^"]+)"([^>]*)>(.*?)</h1>', re.S)
+CHAPTER_HEADING = re.compile(r'<h1\s+data-number="([^"]+)"([^>]*)>(.*?)</h1>', re.S)
 
 
 def chapter_files(source_dir):
@@ -56,6 +56,10 @@ def run_pandoc(chapters, source_dir, edition):
         "--toc",
         "--toc-depth=2",
         "--number-sections",
+        # Every table takes the full width, its columns sized by the dashes of its
+        # separator line.
+        "--columns=10",
+        "--wrap=none",
         "--metadata", f"title={TITLE}",
         "--metadata", f"pagetitle=Tarnwick {TITLE}",
         "--metadata", f"subtitle={SUBTITLE}",

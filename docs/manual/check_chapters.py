@@ -1,0 +1,125 @@
+#!/usr/bin/env python3
+"""Checks the built user manual through the text of its pages (pdftotext).
+
+- The pages are A4 and every font is embedded.
+- The table of contents lists a chapter for each of the five programs, and the page
+  it gives for the chapter is the page where the chapter begins: that page holds the
+  chapter's heading, and the page before it belongs to another chapter.
+- Each program's chapter holds the sections a reader looks for in it.
+
+Exits with status 1 and what is wrong when anything is.
+"""
+
+import argparse
+import re
+import subprocess
+import sys
+
+# Each program and words its chapter must hold (section titles).
+PROGRAM_SECTIONS = {
+    "Rowsift": ["書式", "オプション", "キー指定", "メモリと作業フォルダ", "標準出力モード",
+                "ワイド文字モード", "終了コード"],
+    "Linesift": ["書式", "オプション", "キー指定", "メモリと作業フォルダ", "標準出力モード",
+                 "終了コード"],
+    "Rowweave": ["書式", "オプション", "キー指定"],
+    "Lineweave": ["書式", "オプション", "キー指定"],
+    "Siftguide": ["CSV のページ", "TEXT のページ", "バージョン情報"],
+}
+A4_POINTS = (595.28, 841.89)
+TOC_CHAPTER = re.compile(r"^\s*第(\d+)章\s+(.+?)\s*\.{3,}\s*(\d+)\s*$")
+
+
+def run(command):
+    result = subprocess.run(command, capture_output=True, text=True, encoding="utf-8")
+    if result.returncode != 0:
+        sys.exit(f"check_chapters: {' '.join(command)} failed:\n{result.stderr}")
+    return result.stdout
+
+
+def squeeze(text):
+    return "".join(ch for ch in text if not ch.isspace())
+
+
+def page_texts(pdf, layout):
+    options = ["-layout"] if layout else []
+    pages = run(["pdftotext", *options, "-enc", "UTF-8", pdf, "-"]).split("\f")
+    if pages and not pages[-1].strip():
+        pages.pop()
+    return pages
+
+
+def check_pages(pdf, problems):
+    info = run(["pdfinfo", pdf])
+    size = re.search(r"Page size:\s+([\d.]+) x ([\d.]+) pts", info)
+    if not size or any(abs(float(v) - a) > 1 for v, a in zip(size.groups(), A4_POINTS)):
+        problems.append(f"the pages are not A4: {size.group(0) if size else 'no page size'}")
+    fonts = run(["pdffonts", pdf]).splitlines()[2:]
+    if not fonts:
+        problems.append("the PDF has no fonts")
+    for line in fonts:
+        # Columns: name, type (may hold spaces), encoding, emb, sub, uni, object ID.
+        fields = line.split()
+        if len(fields) >= 6 and fields[-5] != "yes":
+            problems.append(f"font not embedded: {fields[0]}")
+
+
+def toc_chapters(layout_pages):
+    """Chapters of the table of contents: number -> (title, page)."""
+    chapters = {}
+    for page in layout_pages[:8]:
+        for line in page.splitlines():
+            match = TOC_CHAPTER.match(line)
+            if match:
+                chapters[int(match.group(1))] = (match.group(2).strip(" ."), int(match.group(3)))
+    return chapters
+
+
+def check_chapters(pdf, problems):
+    layout_pages = page_texts(pdf, layout=True)
+    pages = [squeeze(p) for p in page_texts(pdf, layout=False)]
+    chapters = toc_chapters(layout_pages)
+    if not chapters:
+        problems.append("no chapters found in the table of contents")
+        return
+    starts = sorted((page, number) for number, (_, page) in chapters.items())
+    for program, sections in PROGRAM_SECTIONS.items():
+        found = [(n, t, p) for n, (t, p) in chapters.items() if t.startswith(program + "：")]
+        if not found:
+            problems.append(f"the table of contents has no chapter for {program}")
+            continue
+        number, title, page = found[0]
+        if not 1 <= page <= len(pages):
+            problems.append(f"chapter {number} ({program}) points to page {page} of {len(pages)}")
+            continue
+        heading = squeeze(f"第{number}章{title}")
+        if heading not in pages[page - 1]:
+            problems.append(f"page {page} does not hold the heading of chapter {number}: {title}")
+        if page >= 2 and squeeze(f"第{number}章") in pages[page - 2][:12]:
+            problems.append(f"chapter {number} ({program}) already runs on page {page - 1}, "
+                            f"before the page {page} that the table of contents gives")
+        following = [p for p, _ in starts if p > page]
+        end = following[0] - 1 if following else len(pages)
+        body = "".join(pages[page - 1:end])
+        for section in sections:
+            if squeeze(section) not in body:
+                problems.append(f"chapter {number} ({program}, pages {page}-{end}) "
+                                f"has no section {section}")
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("pdf")
+    args = parser.parse_args()
+    problems = []
+    check_pages(args.pdf, problems)
+    check_chapters(args.pdf, problems)
+    if problems:
+        print(f"check_chapters: {args.pdf}:", file=sys.stderr)
+        print("\n".join("  " + p for p in problems), file=sys.stderr)
+        return 1
+    print(f"check_chapters: {args.pdf}: A4, fonts embedded, a chapter for each program")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
