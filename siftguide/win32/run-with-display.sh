@@ -46,17 +46,19 @@ start_xvfb() {
 }
 
 # The dialogs' fonts ("ＭＳ 明朝", "MS UI Gothic") are not installed under Wine:
-# substitute the Noto CJK fonts, once per prefix.
+# substitute the Noto CJK fonts, once per prefix. There is no window manager, so
+# Wine is told not to wait for one when a window goes (two seconds each time).
 prepare_prefix() {
   if [ ! -f "$TW_WINEPREFIX/system.reg" ]; then
     mkdir -p "$TW_WINEPREFIX"
     wine_env wineboot -i >/dev/null 2>&1
   fi
-  if [ ! -f "$TW_WINEPREFIX/.tarnwick-fonts" ]; then
+  if [ ! -f "$TW_WINEPREFIX/.tarnwick-settings" ]; then
     key='HKLM\Software\Microsoft\Windows NT\CurrentVersion\FontSubstitutes'
     wine_env wine reg add "$key" /v "ＭＳ 明朝" /d "Noto Serif CJK JP" /f >/dev/null 2>&1 &&
       wine_env wine reg add "$key" /v "MS UI Gothic" /d "Noto Sans CJK JP" /f >/dev/null 2>&1 &&
-      touch "$TW_WINEPREFIX/.tarnwick-fonts"
+      wine_env wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1 &&
+      touch "$TW_WINEPREFIX/.tarnwick-settings"
   fi
 }
 

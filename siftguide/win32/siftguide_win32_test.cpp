@@ -524,6 +524,22 @@ TEST_F(SiftguideWindowTest, CloseButtonEndsTheWizardButNotAfterEsc) {
   EXPECT_FALSE(IsWindowVisible(main_));
 }
 
+// The manual is opened by a command interpreter of fixed path, with the document of
+// the program folder in quotes (a folder with spaces included).
+TEST(SiftguideManualTest, ManualCommandLineNamesTheDocumentOfTheProgramFolder) {
+  struct Case {
+    const char* folder;
+    const char* line;
+  };
+  const Case cases[] = {
+      {"C:\\Tools\\", "C:\\Windows\\System32\\cmd.exe /c \"C:\\Tools\\Tarnwick.pdf\""},
+      {".\\", "C:\\Windows\\System32\\cmd.exe /c \".\\Tarnwick.pdf\""},
+      {"D:\\Program Files\\Tarnwick\\",
+       "C:\\Windows\\System32\\cmd.exe /c \"D:\\Program Files\\Tarnwick\\Tarnwick.pdf\""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(guidewin::ManualCommandLine(c.folder), c.line);
+}
+
 // ---- the pages ----
 
 TEST_F(SiftguideWindowTest, PagesStartWithTheirSetUp) {
