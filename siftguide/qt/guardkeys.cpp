@@ -22,6 +22,11 @@ bool GuardKeys::PressedSinceLastQuery(guide::GuardKey key) {
   return pressed;
 }
 
+void GuardKeys::Forget() {
+  enter_ = false;
+  escape_ = false;
+}
+
 bool GuardKeys::eventFilter(QObject* watched, QEvent* event) {
   // A key press passes the filter once for each widget it travels up through;
   // noting it again changes nothing.
@@ -32,8 +37,7 @@ bool GuardKeys::eventFilter(QObject* watched, QEvent* event) {
     enter_ = enter || (enter_ && escape);
     escape_ = escape || (escape_ && enter);
   } else if (event->type() == QEvent::MouseButtonPress && watched->isWidgetType()) {
-    enter_ = false;
-    escape_ = false;
+    Forget();
   }
   return QObject::eventFilter(watched, event);
 }

@@ -6,7 +6,8 @@
 // before the focused widget sees it, so a button that the key itself activates
 // learns of it when it asks. A press of another key or of a mouse button forgets
 // the note: a button clicked with the mouse after a message box was closed with
-// Enter is not taken for one activated by Enter.
+// Enter is not taken for one activated by Enter. So is the window manager's close
+// box (see Forget).
 #pragma once
 
 #include <QObject>
@@ -24,6 +25,9 @@ class GuardKeys : public QObject {
 
   // True when `key` was pressed since the previous question; forgets it.
   bool PressedSinceLastQuery(guide::GuardKey key);
+  // Forgets both keys: what comes next was not made by them (the window manager's
+  // close box, for one).
+  void Forget();
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;

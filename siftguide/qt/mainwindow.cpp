@@ -1,6 +1,7 @@
 // The wizard's main window and about box. See mainwindow.h.
 #include "siftguide/qt/mainwindow.h"
 
+#include <QCloseEvent>
 #include <QContextMenuEvent>
 #include <QLabel>
 #include <QMenu>
@@ -193,6 +194,14 @@ void MainWindow::CloseClicked() {
 
 void MainWindow::reject() {
   CloseClicked();
+}
+
+// The window manager's close box is clicked outside the program's widgets, so no
+// mouse press told the guard; an Esc pressed before it (to close a message box, say)
+// must not keep the window open.
+void MainWindow::closeEvent(QCloseEvent* event) {
+  if (event->spontaneous()) GuardKeys::Instance().Forget();
+  QDialog::closeEvent(event);
 }
 
 void MainWindow::ShowAbout() {

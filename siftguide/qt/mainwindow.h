@@ -68,6 +68,7 @@ class MainWindow : public QDialog {
   void reject() override;
 
  protected:
+  void closeEvent(QCloseEvent* event) override;
   void contextMenuEvent(QContextMenuEvent* event) override;
 
  private:

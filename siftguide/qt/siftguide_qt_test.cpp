@@ -20,6 +20,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
+#include <QSpontaneKeyEvent>
 #include <QTabBar>
 #include <QTest>
 #include <QTimer>
@@ -819,8 +820,14 @@ void SiftguideQtTest::mainWindowGuardsItsButtonsAndOpensTheManual() {
 
   QTest::keyClick(wizard.Bar(), Qt::Key_Escape);
   QVERIFY(wizard.window.isVisible());
-  // The close box closes it.
-  QVERIFY(wizard.window.close());
+  // The window manager's close box closes it, also after an Esc that went to
+  // another window (a message box, say) and that nothing asked about.
+  QWidget other;
+  QTest::keyClick(&other, Qt::Key_Escape);
+  QCloseEvent close;
+  QSpontaneKeyEvent::setSpontaneous(&close);  // as the window system sends it
+  QApplication::instance()->notify(&wizard.window, &close);
+  QVERIFY(close.isAccepted());
   QVERIFY(!wizard.window.isVisible());
   QCOMPARE(wizard.window.result(), static_cast<int>(QDialog::Rejected));
 
