@@ -47,9 +47,9 @@ def referenced_pictures(chapters):
     return names
 
 
-def run_pandoc(chapters, source_dir, edition):
+def run_pandoc(pandoc, chapters, source_dir, edition):
     command = [
-        "pandoc",
+        pandoc,
         "--from=markdown+east_asian_line_breaks",
         "--to=html5",
         f"--template={source_dir / 'template.html'}",
@@ -106,14 +106,14 @@ def label_chapters(page):
     return CHAPTER_HEADING.sub(label, page)
 
 
-def run_weasyprint(page_html, stylesheet, base_dir, output):
+def run_weasyprint(weasyprint, page_html, stylesheet, base_dir, output):
     output.parent.mkdir(parents=True, exist_ok=True)
     with tempfile.TemporaryDirectory(prefix="manual-", dir=output.parent) as work:
         page_path = Path(work) / "Tarnwick.html"
         page_path.write_text(page_html, encoding="utf-8")
         pdf_path = Path(work) / "Tarnwick.pdf"
         command = [
-            "weasyprint",
+            weasyprint,
             "--encoding", "utf-8",
             "--base-url", str(base_dir),
             "--stylesheet", str(stylesheet),
@@ -136,6 +136,8 @@ def main():
     parser.add_argument("--output", type=Path, required=True)
     parser.add_argument("--html", type=Path, help="also keep the HTML page here")
     parser.add_argument("--edition", default="")
+    parser.add_argument("--pandoc", default="pandoc", help="the pandoc program")
+    parser.add_argument("--weasyprint", default="weasyprint", help="the weasyprint program")
     parser.add_argument("--require-images", action="store_true",
                         help="fail when a picture the chapters show is missing")
     args = parser.parse_args()
@@ -147,7 +149,7 @@ def main():
             sys.exit("build_manual: the manual needs these pictures in "
                      f"{args.images_dir}, which are missing:\n  " + "\n  ".join(absent))
 
-    page = run_pandoc(chapters, args.source_dir, args.edition)
+    page = run_pandoc(args.pandoc, chapters, args.source_dir, args.edition)
     page = label_chapters(page)
     page, missing = resolve_pictures(page, args.images_dir)
     for name in missing:
@@ -155,7 +157,8 @@ def main():
     if args.html:
         args.html.parent.mkdir(parents=True, exist_ok=True)
         args.html.write_text(page, encoding="utf-8")
-    run_weasyprint(page, args.source_dir / "manual.css", args.source_dir, args.output)
+    run_weasyprint(args.weasyprint, page, args.source_dir / "manual.css", args.source_dir,
+                   args.output)
 
 
 if __name__ == "__main__":
