@@ -114,7 +114,7 @@ QWidget* PageWidget::MakeControl(const ControlSpec& spec) {
       return MakeEdit(spec);
     case ControlKind::kRadio:
       return MakeRadio(spec);
-    default:
+    default:  // the group frames: the pages hold no other kind
       return new GroupFrame(this);
   }
 }
