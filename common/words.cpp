@@ -170,6 +170,22 @@ void PrintUsageFromFile(const std::string& manualPath, const char* programName) 
   std::fflush(stream);
 }
 
+std::string JoinArgumentWords(int first, int argc, const char* const* argv) {
+  std::string words;
+  for (int i = first; i < argc; ++i) {
+    const std::string argument = argv[i];
+    const bool folderValue = i > first && IsFolderOption(argv[i - 1]);
+    if (folderValue && argument.find(' ') != std::string::npos &&
+        argument.find('"') == std::string::npos) {
+      words += "\"" + argument + "\"";
+    } else {
+      words += argument;
+    }
+    words += ' ';
+  }
+  return words;
+}
+
 void PrintUsage(const char* programName) {
   const std::string& program = plat::OwnProgramPath();
   const char* separator = FindLastBackslash(program.c_str());

@@ -40,6 +40,12 @@ bool IsMemoryOption(const char* word);
 bool IsFolderOption(const char* word);
 bool IsIgnoreCaseOption(const char* word);
 
+// The words text of a sort program: arguments first..argc-1, each followed by one
+// space. The value after a work-folder spelling that holds a space is enclosed in
+// double quotes, so that splitting the text at spaces gives it back as one word (a
+// folder such as "C:\Users\Taro Yamada\Temp" is not torn apart).
+std::string JoinArgumentWords(int first, int argc, const char* const* argv);
+
 // Prints the section of "Zuva.doc" marked with `programName` to stderr.
 void PrintUsage(const char* programName);
 // The same from the manual at `manualPath` (PrintUsage passes the one beside the

@@ -152,6 +152,22 @@ TEST_F(WordsTest, EqualNoCase) {
   EXPECT_TRUE(tw::EqualNoCase("\x82\x61x", "\x82\x61X"));
 }
 
+TEST_F(WordsTest, JoinArgumentWordsKeepsAWorkFolderWhole) {
+  const char* const argv[] = {"prog", "in",    "out", "key(1)", "/T",        "C:\\My Work",
+                              "-tmp", "D:\\x", "a b", "/T",     "say \"hi\""};
+  EXPECT_EQ(tw::JoinArgumentWords(3, 11, argv),
+            "key(1) /T \"C:\\My Work\" -tmp D:\\x a b /T say \"hi\" ");
+  EXPECT_EQ(tw::JoinArgumentWords(3, 3, argv), "");
+  // Split again at spaces, the folder comes back as one word.
+  const std::string text = tw::JoinArgumentWords(3, 6, argv);
+  char word[64];
+  const char* at = tw::NextWord(text.c_str(), word, " ", sizeof word);
+  at = tw::NextWord(at, word, " ", sizeof word);
+  EXPECT_STREQ(word, "/T");
+  tw::NextWord(at, word, " ", sizeof word);
+  EXPECT_STREQ(word, "C:\\My Work");
+}
+
 // A manual written to a temporary file, printed for one program.
 class UsageTest : public WordsTest {
  protected:

@@ -238,10 +238,7 @@ int ParseTextSortArguments(int argc, char** argv) {
   std::string words;
   if (argc > 1 && TakeInput(argv[1], &words) != 0) return -1;
   if (argc > 2 && TakeOutput(argv[2]) != 0) return -1;
-  for (int i = 3; i < argc; ++i) {
-    words += argv[i];
-    words += ' ';
-  }
+  words += JoinArgumentWords(3, argc, argv);
   SetWorkInputName(g_settings.inputName);
   SetWorkFolder(DefaultWorkFolder());
   std::string keyText;

@@ -201,10 +201,7 @@ int ParseSortArguments(int argc, const char* const* argv, SortSettings* s) {
   PrintSetting("◇入力ファイル名は %s です\n", s->inputName.c_str());
   s->outputName = argv[2];
   if (!AcceptOutput(s)) return -1;
-  for (int i = 3; i < argc; ++i) {
-    words += argv[i];
-    words += ' ';
-  }
+  words += JoinArgumentWords(3, argc, argv);
   SetWorkFolder(DefaultWorkFolder());
   SetWorkInputName(s->inputName);
   std::string keyText;

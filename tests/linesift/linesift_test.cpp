@@ -198,6 +198,25 @@ TEST(Linesift, ManyRunsMergeToTheSameResultAsOneChunk) {
   EXPECT_TRUE(folder.WorkEntries().empty());
 }
 
+// A work folder whose name holds a space is taken as one word, also by the merge.
+TEST(Linesift, AWorkFolderWithASpace) {
+  SortFolder folder;
+  std::mt19937 random(13);
+  std::vector<std::string> lines = ManyLines(&random);
+  std::string text = linetest::WithMixedLineEnds(lines, &random, true);
+  std::string in = folder.Write("in.txt", text);
+  const std::string work = folder.File("my work");
+  ASSERT_TRUE(plat::CreateFolder(work));
+  std::string out = folder.File("out.txt");
+  twtest::RunResult r = RunLinesift({in, out, "/T", work, "/M", "1"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(
+      linetest::SameBytes(twtest::ReadFileBytes(out), CrLf(linetest::SortedLines(LinesOf(text)))));
+  std::vector<std::string> left;
+  plat::ListFolder(work, &left);
+  EXPECT_TRUE(left.empty());
+}
+
 TEST(Linesift, ManyWideRunsKeepOneByteOrderMark) {
   SortFolder folder;
   std::vector<std::u16string> lines;

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "common/platform/files.h"
 #include "tests/rowsift/rowsift_fixture.h"
 
 namespace rowsifttest {
@@ -228,6 +229,17 @@ TEST_F(ManyRunsTest, KatakanaUnderIgnoreCase) {
     if (later) ++outOfOrder;
   }
   EXPECT_EQ(outOfOrder, 0);
+}
+
+// A work folder whose name holds a space is one word, also for the merge of many runs.
+TEST_F(ManyRunsTest, AWorkFolderWithASpace) {
+  const std::string folder = Path("work folder");
+  ASSERT_TRUE(plat::CreateFolder(folder));
+  std::string input;
+  for (int i = 0; i < 250000; ++i) input += std::to_string((i * 7919) % 250000) + ",x\n";
+  const std::string sorted = SortBothWays(input, {"key(1)attr(A;I)", "/T", folder});
+  EXPECT_EQ(Records(sorted).size(), 250000u);
+  EXPECT_EQ(sorted.substr(0, 10), "0,x\r\n1,x\r\n");
 }
 
 }  // namespace
