@@ -186,11 +186,21 @@ std::string JoinArgumentWords(int first, int argc, const char* const* argv) {
   return words;
 }
 
+std::string ManualPathFor(const std::string& programPath) {
+  const char* separator = FindLastBackslash(programPath.c_str());
+  std::size_t folderLength = separator == nullptr ? 0 : separator - programPath.c_str() + 1;
+  const std::string folder = programPath.substr(0, folderLength);
+  const std::string beside = folder + "Zuva.doc";
+  if (plat::PathExists(beside)) return beside;
+  // An installation into a prefix keeps the programs in <prefix>/bin and their data
+  // in <prefix>/share/tarnwick.
+  const std::string sep(1, plat::PathSeparator());
+  const std::string shared = folder + ".." + sep + "share" + sep + "tarnwick" + sep + "Zuva.doc";
+  return plat::PathExists(shared) ? shared : beside;
+}
+
 void PrintUsage(const char* programName) {
-  const std::string& program = plat::OwnProgramPath();
-  const char* separator = FindLastBackslash(program.c_str());
-  std::size_t folderLength = separator == nullptr ? 0 : separator - program.c_str() + 1;
-  PrintUsageFromFile(program.substr(0, folderLength) + "Zuva.doc", programName);
+  PrintUsageFromFile(ManualPathFor(plat::OwnProgramPath()), programName);
 }
 
 namespace {

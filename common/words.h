@@ -46,10 +46,15 @@ bool IsIgnoreCaseOption(const char* word);
 // folder such as "C:\Users\Taro Yamada\Temp" is not torn apart).
 std::string JoinArgumentWords(int first, int argc, const char* const* argv);
 
-// Prints the section of "Zuva.doc" marked with `programName` to stderr.
+// Prints the section of "Zuva.doc" marked with `programName` to stderr, from the
+// manual that ManualPathFor gives for the running program.
 void PrintUsage(const char* programName);
-// The same from the manual at `manualPath` (PrintUsage passes the one beside the
-// running program).
+// The manual of the program file `programPath`: "Zuva.doc" beside it; when that is
+// missing, the one an installation into a prefix puts at
+// "<folder>/../share/tarnwick/Zuva.doc", if it exists; otherwise the one beside it
+// again, so that the error names the place a manual is first looked for.
+std::string ManualPathFor(const std::string& programPath);
+// The same from the manual at `manualPath` (PrintUsage passes the running program's).
 void PrintUsageFromFile(const std::string& manualPath, const char* programName);
 
 }  // namespace tw

@@ -215,6 +215,38 @@ TEST_F(UsageTest, PrintUsageReadsTheManualBesideTheProgram) {
             Console("◆T \"") + expectedPath + Console("\"は存在しません\n"));
 }
 
+// Programs installed into a prefix: <prefix>/bin/Rowsift reads
+// <prefix>/share/tarnwick/Zuva.doc unless a manual lies beside it.
+TEST_F(UsageTest, ManualIsLookedForBesideTheProgramThenInTheSharedFolder) {
+  const std::string sep(1, twtest::Sep());
+  const std::string bin = folder_.File("bin");
+  const std::string shared = folder_.File("share") + sep + "tarnwick";
+  ASSERT_TRUE(plat::CreateFolder(bin));
+  ASSERT_TRUE(plat::CreateFolder(folder_.File("share")));
+  ASSERT_TRUE(plat::CreateFolder(shared));
+  const std::string program = bin + sep + "Rowsift";
+  const std::string beside = bin + sep + "Zuva.doc";
+  const std::string installed =
+      bin + sep + ".." + sep + "share" + sep + "tarnwick" + sep + "Zuva.doc";
+
+  // Neither exists: the place beside the program, which the error then names.
+  EXPECT_EQ(tw::ManualPathFor(program), beside);
+  twtest::WriteFileBytes(shared + sep + "Zuva.doc", "@Rowsift\nshared\n");
+  EXPECT_EQ(tw::ManualPathFor(program), installed);
+  {
+    CapturedReport report;
+    tw::PrintUsageFromFile(tw::ManualPathFor(program), "Rowsift");
+    EXPECT_EQ(report.Text(), "shared\n");
+  }
+  // One beside the program comes first.
+  twtest::WriteFileBytes(beside, "@Rowsift\nbeside\n");
+  EXPECT_EQ(tw::ManualPathFor(program), beside);
+  // Only the folder's own parent is looked at, not a share folder further up.
+  ASSERT_TRUE(plat::CreateFolder(bin + sep + "sub"));
+  EXPECT_EQ(tw::ManualPathFor(bin + sep + "sub" + sep + "Rowsift"),
+            bin + sep + "sub" + sep + "Zuva.doc");
+}
+
 TEST_F(UsageTest, InstalledManualHasASectionForEachProgram) {
   std::string manual = twtest::BinDir() + twtest::Sep() + "Zuva.doc";
   if (!plat::PathExists(manual)) GTEST_SKIP() << "the manual is not built";

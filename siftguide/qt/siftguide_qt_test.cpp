@@ -982,6 +982,8 @@ void SiftguideQtTest::aboutBoxOpensFromTheContextMenu() {
   QCOMPARE(entries, QStringList{QStringLiteral("Siftguideについて(&A)...")});
   QCOMPARE(caption, QStringLiteral("Siftguide について"));
   QCOMPARE(text, QStringLiteral("Siftguide、バージョン 1.0"));
+  // The number is the one of project(Tarnwick VERSION ...), not a copy of it.
+  QCOMPARE(text, QStringLiteral("Siftguide、バージョン ") + QStringLiteral(TW_TEST_CMAKE_VERSION));
   QVERIFY(wizard.window.isVisible());
 }
 

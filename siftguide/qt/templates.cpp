@@ -1,6 +1,8 @@
 // The wizard's dialog templates as tables. See templates.h.
 #include "siftguide/qt/templates.h"
 
+#include "tarnwick_version.h"
+
 namespace guideqt {
 namespace {
 
@@ -134,7 +136,7 @@ const std::vector<ControlSpec> kMainWindow = {
 
 const std::vector<ControlSpec> kAboutBox = {
     {about::kIconId, ControlKind::kIcon, "", 14, 14, 21, 20},
-    {-1, kLabel, "Siftguide、バージョン 1.0", 42, 14, 114, 8},
+    {-1, kLabel, "Siftguide、バージョン " TW_VERSION_TEXT, 42, 14, 114, 8},
     {1, kDefault, "OK", 113, 41, 50, 14},
 };
 
@@ -159,7 +161,7 @@ const std::vector<ControlSpec>& Template() {
 
 namespace about {
 const char kCaption[] = "Siftguide について";
-const char kText[] = "Siftguide、バージョン 1.0";
+const char kText[] = "Siftguide、バージョン " TW_VERSION_TEXT;
 const char kMenuText[] = "Siftguideについて(&A)...";
 const std::vector<ControlSpec>& Template() {
   return kAboutBox;

@@ -20,6 +20,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <string>
@@ -80,6 +81,11 @@ LRESULT CALLBACK RecordDialogs(int code, WPARAM wParam, LPARAM lParam) {
     }
   }
   return CallNextHookEx(nullptr, code, wParam, lParam);
+}
+
+// An ASCII text as UTF-16.
+std::wstring Widen(const char* ascii) {
+  return std::wstring(ascii, ascii + std::strlen(ascii));
 }
 
 bool HasText(const SeenDialog& dialog, const std::wstring& text) {
@@ -498,6 +504,8 @@ TEST_F(SiftguideWindowTest, SystemMenuItemOpensTheAboutBox) {
   for (const SeenDialog& about : g_seen) {
     EXPECT_EQ(about.caption, L"Siftguide について");
     EXPECT_TRUE(HasText(about, L"Siftguide、バージョン 1.0"));
+    // The number is the one of project(Tarnwick VERSION ...), not a copy of it.
+    EXPECT_TRUE(HasText(about, L"Siftguide、バージョン " + Widen(TW_TEST_CMAKE_VERSION)));
     EXPECT_EQ(about.owner, main_);
   }
   // Other system commands take their usual way.
