@@ -1,6 +1,7 @@
 #!/bin/sh
 # Configures and builds one configuration: linux (default), asan or windows.
-# The build folders are build/linux, build/asan and build/windows.
+# The build folders are build/linux, build/asan and build/windows, or the folder
+# given after the configuration.
 set -e
 root="$(cd "$(dirname "$0")/.." && pwd)"
 config="${1:-linux}"
@@ -8,7 +9,8 @@ case "$config" in
   linux)   extra="" ;;
   asan)    extra="-DTW_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug" ;;
   windows) extra="-DCMAKE_TOOLCHAIN_FILE=$root/cmake/mingw-w64-x86_64.cmake" ;;
-  *) echo "usage: $0 [linux|asan|windows]" >&2; exit 2 ;;
+  *) echo "usage: $0 [linux|asan|windows] [build-folder]" >&2; exit 2 ;;
 esac
-cmake -S "$root" -B "$root/build/$config" -G Ninja $extra >/dev/null
-ninja -C "$root/build/$config"
+dir="${2:-$root/build/$config}"
+cmake -S "$root" -B "$dir" -G Ninja $extra >/dev/null
+ninja -C "$dir"
