@@ -1,4 +1,4 @@
-; The Windows installer of Tarnwick (NSIS 3, Unicode, Japanese pages).
+; The Windows installer of Tarnwick (NSIS 3, 64-bit, Unicode, Japanese pages).
 ;
 ; It installs the five programs, the usage manual Zuva.doc and the user manual
 ; Tarnwick.pdf into one folder (by default "Program Files\Tarnwick"), adds a start-menu
@@ -19,6 +19,9 @@
 !endif
 
 Unicode true
+; A 64-bit installer, as the programs are: it writes the 64-bit registry view and
+; Program Files directly (and runs where only 64-bit Windows programs can).
+Target amd64-unicode
 ManifestDPIAware true
 RequestExecutionLevel admin
 SetCompressor /SOLID lzma

@@ -31,6 +31,7 @@ WINE=wine
 command -v wine >/dev/null 2>&1 || WINE=wine64
 trap 'wineserver -k >/dev/null 2>&1' EXIT
 drive_c="$WINEPREFIX/drive_c"
+version="$(sed -n 's/^project(Tarnwick VERSION \([0-9.]*\).*/\1/p' "$source_root/CMakeLists.txt")"
 uninstall_key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Tarnwick'
 
 echo "      making the Wine prefix"
@@ -44,17 +45,24 @@ start_menu_entries() {
   find "$drive_c" -name 'Siftguide.lnk' 2>/dev/null
 }
 
-# Installs silently into the Windows folder $1 (the default when empty) and checks
-# what the installer made; $2 is that folder as a Linux path.
+# Installs silently into the Windows folder $1 and checks what the installer made;
+# $2 is that folder as a Linux path; with $3 "default" the folder is not named, so
+# the installer takes its default.
 install_into() {
-  if [ -n "$1" ]; then
-    $WINE "$setup" /S "/D=$1" >/dev/null 2>&1
+  if [ "$3" != default ]; then
+    # The installer takes the rest of its command line after /D= as the folder, without
+    # quotes; Wine would quote a word holding a space, so the words go one by one.
+    set -f
+    # shellcheck disable=SC2086
+    $WINE "$setup" /S /D=$1 >/dev/null 2>&1
+    status=$?
+    set +f
   else
     $WINE "$setup" /S >/dev/null 2>&1
+    status=$?
   fi
-  status=$?
   wineserver -w
-  expect "install ${1:-(default folder)}: status 0" test "$status" -eq 0
+  expect "install into $1: status 0" test "$status" -eq 0
   listed="$(cd "$2" 2>/dev/null && ls | sort | tr '\n' ' ')"
   if [ "$listed" = "$installed_files " ]; then pass "install: files"; else fail "install: files" "found: $listed"; fi
   entries="$(start_menu_entries)"
@@ -62,8 +70,10 @@ install_into() {
     *"/Start Menu/Programs/Siftguide.lnk") pass "install: start-menu entry" ;;
     *) fail "install: start-menu entry" "found: $entries" ;;
   esac
-  $WINE reg query "$uninstall_key" >"$work/key.txt" 2>/dev/null
-  if grep -q 'DisplayVersion.*REG_SZ' "$work/key.txt" && grep -q 'UninstallString.*Uninstall.exe' "$work/key.txt"; then
+  $WINE reg query "$uninstall_key" 2>/dev/null | iconv -f CP932 -t UTF-8 | tr -d '\r' >"$work/key.txt"
+  if grep -q "^ *DisplayName  *REG_SZ  *Tarnwick $version\$" "$work/key.txt" &&
+    grep -qF "InstallLocation    REG_SZ    $1" "$work/key.txt" &&
+    grep -qF "UninstallString    REG_SZ    \"$1\\Uninstall.exe\"" "$work/key.txt"; then
     pass "install: uninstall key"
   else
     fail "install: uninstall key" "$(cat "$work/key.txt")"
@@ -87,11 +97,25 @@ uninstall_from() {
 # ---- round 1: the default folder, the programs at work ----
 folder='C:\Program Files\Tarnwick'
 host_folder="$drive_c/Program Files/Tarnwick"
-install_into "" "$host_folder"
+install_into "$folder" "$host_folder" default
 
 cd "$work/run" || exit 1
 cp "$source_root/samples/sales.csv" sales.csv
 make_large_csv large.csv 60000
+
+# A copy of Rowsift.exe alone, with no Rowweave.exe beside it or on the search path,
+# cannot finish a multi-run sort: so the sort below does need (and find) the
+# installed Rowweave.exe. Run first, before the installed programs register their
+# folder on the user's Path.
+mkdir alone
+cp "$host_folder/Rowsift.exe" alone/
+$WINE alone/Rowsift.exe large.csv alone.csv 'key(2,10)attr(A;I)' /M 1 >/dev/null 2>stderr.alone
+status=$?
+if [ $status -eq 1 ] && grep -q 'Rowweave' stderr.alone; then
+  pass "the multi-run sort needs Rowweave.exe"
+else
+  fail "the multi-run sort needs Rowweave.exe" "status $status; $(iconv -f CP932 -t UTF-8 stderr.alone | tail -3)"
+fi
 $WINE "$folder\\Rowsift.exe" sales.csv sorted.csv 'key(4)attr(D;Z)' 'key(3,20)' >/dev/null 2>stderr.sample
 status=$?
 if [ $status -eq 0 ] && cmp -s sorted.csv "$fixtures/sales.sorted.csv"; then
@@ -103,7 +127,7 @@ fi
 # Four megabytes with 1 MB of memory: several runs, merged by the installed Rowweave.exe.
 $WINE "$folder\\Rowsift.exe" large.csv large.sorted.csv 'key(2,10)attr(A;I)' /M 1 >/dev/null 2>stderr.large
 status=$?
-if [ $status -eq 0 ] && sorted_by_field2 large.csv large.sorted.csv && grep -q 'Rowweave' stderr.large; then
+if [ $status -eq 0 ] && sorted_by_field2 large.csv large.sorted.csv; then
   pass "multi-run sort merges with the installed Rowweave.exe"
 else
   fail "multi-run sort merges with the installed Rowweave.exe" \
