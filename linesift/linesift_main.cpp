@@ -20,6 +20,7 @@
 #include "linesift/lineruns.h"
 #include "linesift/settings.h"
 #include "sortcore/runfile.h"
+#include "sortcore/threads.h"
 
 namespace {
 
@@ -99,6 +100,7 @@ bool OpenWorkFolder() {
 
 int SortText(int argc, char** argv) {
   if (tw::ParseTextSortArguments(argc, argv) != 0) return kStatusUsage;
+  tw::SetSortThreads(tw::TextSettings().threads);
   if (!OpenWorkFolder()) return Failed();
   // An empty input has nothing to load or plan memory for: its result is empty.
   if (plat::FileSize(tw::TextSettings().inputName) == 0) return FinishEmptyInput();

@@ -1,5 +1,6 @@
 // The in-memory sort of Linesift (see linesort.h): the shared quicksort of the sort
-// programs over the two line tables, which are always swapped together. Lines are
+// programs over the line tables, which are always swapped together, on the sort
+// threads (the same order on any number of them). Lines are
 // compared in place, through the line order of the settings.
 #include "linesift/linesort.h"
 
@@ -8,7 +9,8 @@
 #include "linesift/linechunk.h"
 #include "linesift/settings.h"
 #include "sortcore/lineorder.h"
-#include "sortcore/quicksort.h"
+#include "sortcore/parallelsort.h"
+#include "sortcore/threads.h"
 
 namespace tw {
 namespace {
@@ -57,14 +59,14 @@ void SortTables(std::int64_t n, const Compare& compare) {
       std::swap(t.lengths[i], t.lengths[j]);
       std::swap(t.prefixes[i], t.prefixes[j]);
     };
-    SortRecords(static_cast<std::int32_t>(n), compare, swap);
+    SortRecordsParallel(static_cast<std::int32_t>(n), SortThreads(), compare, swap);
     return;
   }
   auto swap = [&t](std::int32_t i, std::int32_t j) {
     std::swap(t.starts[i], t.starts[j]);
     std::swap(t.lengths[i], t.lengths[j]);
   };
-  SortRecords(static_cast<std::int32_t>(n), compare, swap);
+  SortRecordsParallel(static_cast<std::int32_t>(n), SortThreads(), compare, swap);
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include "common/words.h"
 #include "common/workfile.h"
 #include "sortcore/filekind.h"
+#include "sortcore/threads.h"
 
 namespace tw {
 namespace {
@@ -117,7 +118,7 @@ int TakeFolderValue(const char* word) {
   return 0;
 }
 
-enum class Pending { kNone, kMemory, kFolder };
+enum class Pending { kNone, kMemory, kFolder, kThreads };
 
 // Splits the words at spaces; options set the settings, every other word is added
 // to the key text.
@@ -139,6 +140,15 @@ int TakeWords(const std::string& words, std::string* keyText) {
       pending = Pending::kFolder;
     } else if (IsIgnoreCaseOption(w)) {
       g_settings.ignoreCase = true;
+      pending = Pending::kNone;
+    } else if (IsThreadsOption(w)) {
+      pending = Pending::kThreads;
+    } else if (pending == Pending::kThreads) {
+      g_settings.threads = ThreadCountOf(w);
+      if (g_settings.threads == 0) {
+        ReportError("スレッド数の指定\"%s\"に誤りがあります", w);
+        return -1;
+      }
       pending = Pending::kNone;
     } else if (pending == Pending::kMemory) {
       if (TakeMemoryValue(w) != 0) return -1;

@@ -7,7 +7,6 @@
 #include <string>
 
 #include "common/outputfile.h"
-
 #include "sortcore/columnkeys.h"
 #include "sortcore/lineorder.h"
 
@@ -23,6 +22,7 @@ struct TextSortSettings {
   bool byteOrderMark = false;        // the input starts with the bytes FF FE
   bool ignoreCase = false;           // the ignore-case option was given
   std::int64_t memoryBudget = 0;     // chunk memory in bytes; 0 means automatic
+  int threads = 0;                   // sort threads from the thread option; 0 = default
   bool keysGiven = false;            // a key text was given
   std::string keyText;               // the key text in bracket form, for the merge
   ColumnKeySet columnKeys;           // the parsed column keys (none: whole lines)

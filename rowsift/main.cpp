@@ -22,6 +22,7 @@
 #include "rowsift/settings.h"
 #include "rowsift/sortmemory.h"
 #include "sortcore/runfile.h"
+#include "sortcore/threads.h"
 
 namespace tw {
 namespace {
@@ -118,6 +119,7 @@ int SortInput(SortSettings* settings) {
   // An empty input has nothing to load or plan memory for: its result is empty.
   if (plat::FileSize(settings->inputName) == 0)
     return EndRun(DeliverEmptyResult(settings) ? 0 : kFailed);
+  SetSortThreads(settings->threads);
   SortMemory memory;
   if (PlanSortMemory(*settings, &memory) != 0) {
     ReleaseSortMemory(&memory);

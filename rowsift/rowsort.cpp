@@ -1,12 +1,14 @@
 // The in-memory sort of a chunk's rows: sort keys, then the quicksort with the row
-// comparison of the chunk's kind inlined.
+// comparison of the chunk's kind inlined, on the sort threads (the same order on any
+// number of them).
 #include "rowsift/rowsort.h"
 
 #include <algorithm>
 #include <cstring>
 #include <utility>
 
-#include "sortcore/quicksort.h"
+#include "sortcore/parallelsort.h"
+#include "sortcore/threads.h"
 
 namespace tw {
 namespace {
@@ -50,8 +52,8 @@ int CompareKeyEntries(const SortMemory& memory, const SortRow& a, const SortRow&
 
 template <typename Compare>
 void SortWith(SortRow* rows, std::int32_t n, Compare compare) {
-  SortRecords(
-      n, [&](std::int32_t i, std::int32_t j) { return compare(rows[i], rows[j]); },
+  SortRecordsParallel(
+      n, SortThreads(), [&](std::int32_t i, std::int32_t j) { return compare(rows[i], rows[j]); },
       [&](std::int32_t i, std::int32_t j) { std::swap(rows[i], rows[j]); });
 }
 

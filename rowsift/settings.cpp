@@ -22,6 +22,7 @@
 #include "common/words.h"
 #include "common/workfile.h"
 #include "sortcore/filekind.h"
+#include "sortcore/threads.h"
 
 namespace tw {
 namespace {
@@ -79,7 +80,7 @@ bool AcceptOutput(SortSettings* s) {
 }
 
 // What the next word is taken as.
-enum class Pending { kNone, kMemory, kFolder };
+enum class Pending { kNone, kMemory, kFolder, kThreads };
 
 // Walks the option words and gathers the key text. Returns false after an error.
 bool ReadWords(const std::string& words, SortSettings* s, std::string* keyText) {
@@ -100,6 +101,15 @@ bool ReadWords(const std::string& words, SortSettings* s, std::string* keyText) 
       pending = Pending::kFolder;
     } else if (IsIgnoreCaseOption(w)) {
       s->ignoreCase = true;
+      pending = Pending::kNone;
+    } else if (IsThreadsOption(w)) {
+      pending = Pending::kThreads;
+    } else if (pending == Pending::kThreads) {
+      s->threads = ThreadCountOf(w);
+      if (s->threads == 0) {
+        ReportError(kThreadsValueMessage, w);
+        return false;
+      }
       pending = Pending::kNone;
     } else if (pending == Pending::kMemory) {
       std::int64_t v = LeadingNumber(w);

@@ -15,6 +15,9 @@ inline constexpr const char* kSortMemoryMessage =
     "ソート用のメモリが不足しています。/"
     "mオプションに使用可能なメモリサイズを指定して再度実行してください。";
 
+// The message of a thread option whose value is not a count of 1 to 64.
+inline constexpr const char* kThreadsValueMessage = "スレッド数の指定\"%s\"に誤りがあります";
+
 // The settings of one sort run, filled by ParseSortArguments.
 struct SortSettings {
   std::string inputName;             // the input file as given
@@ -25,6 +28,7 @@ struct SortSettings {
   bool byteOrderMark = false;        // the input starts with the bytes 0xFF 0xFE
   bool ignoreCase = false;           // narrow string keys fold ASCII letters
   std::int64_t memoryBudget = 0;     // bytes from the memory option; 0 = automatic
+  int threads = 0;                   // sort threads from the thread option; 0 = default
   std::string keyText;               // the key text in bracket form (after NormalizeKeyText)
   CsvKeySet keys;                    // the keys, key area size and delimiter
   std::int32_t firstLineLength = 0;  // estimated record length in bytes

@@ -4,23 +4,29 @@
 // It sorts any table by row numbers: `compare(i, j)` orders rows i and j (greater
 // than 0 when row i sorts after row j, 0 when they are equal) and `swap(i, j)`
 // exchanges them. Both are template parameters, so that a table's comparison is
-// inlined into the partition loops. The sort is not stable.
+// inlined into the partition loops. The sort is not stable, but it is deterministic:
+// the same rows in the same order always come out in the same order, and
+// sortcore/parallelsort.h sorts the parts of a partition on several threads with
+// exactly that result.
 #pragma once
 
 #include <cstdint>
 
 namespace tw {
 
-template <typename Compare, typename Swap>
-void SortRecords(std::int32_t n, Compare&& compare, Swap&& swap) {
-  if (n < 2) return;
+// Sorts rows lo..hi. Each partition leaves two parts that are sorted independently
+// of each other: the larger one is offered to `handOff(lo, hi)` first, which takes
+// it (true: someone else sorts it, for instance on another thread) or leaves it to
+// this loop (false). The order a part gets depends only on its own rows, so which
+// thread sorts it, and when, never changes the result, ties included.
+template <typename Compare, typename Swap, typename HandOff>
+void SortRange(std::int32_t lo, std::int32_t hi, Compare&& compare, Swap&& swap,
+               HandOff&& handOff) {
   // The larger part is pushed and the smaller one sorted next, so the range being
   // sorted at least halves with every push: 31 places hold every pending range.
   std::int32_t lowStack[64];
   std::int32_t highStack[64];
   int depth = 0;
-  std::int32_t lo = 0;
-  std::int32_t hi = n - 1;
   for (;;) {
     if (lo < hi) {
       std::int32_t mid = lo + (hi - lo + 1) / 2;
@@ -60,7 +66,7 @@ void SortRecords(std::int32_t n, Compare&& compare, Swap&& swap) {
         } while (down > lo && compare(down, mid) == 0);
       }
       if (down - lo >= hi - up) {
-        if (lo < down) {
+        if (lo < down && !handOff(lo, down)) {
           lowStack[depth] = lo;
           highStack[depth] = down;
           ++depth;
@@ -70,7 +76,7 @@ void SortRecords(std::int32_t n, Compare&& compare, Swap&& swap) {
           continue;
         }
       } else {
-        if (up < hi) {
+        if (up < hi && !handOff(up, hi)) {
           lowStack[depth] = up;
           highStack[depth] = hi;
           ++depth;
@@ -86,6 +92,12 @@ void SortRecords(std::int32_t n, Compare&& compare, Swap&& swap) {
     lo = lowStack[depth];
     hi = highStack[depth];
   }
+}
+
+template <typename Compare, typename Swap>
+void SortRecords(std::int32_t n, Compare&& compare, Swap&& swap) {
+  if (n < 2) return;
+  SortRange(0, n - 1, compare, swap, [](std::int32_t, std::int32_t) { return false; });
 }
 
 }  // namespace tw
