@@ -15,6 +15,8 @@ work="${2:-$root/build/windows/installer-shot}"
 out="$root/docs/images/installer-win.png"
 rm -rf "$work"
 mkdir -p "$work"
+work="$(cd "$work" && pwd)"
+setup="$(cd "$(dirname "$setup")" && pwd)/$(basename "$setup")"
 
 export WINEPREFIX="$work/wineprefix"
 export WINEDEBUG=-all LC_ALL=ja_JP.UTF-8
@@ -42,14 +44,14 @@ while [ ! -e "/tmp/.X11-unix/X$n" ]; do
   sleep 0.1
 done
 
-$WINE wineboot -i >/dev/null 2>&1
-wineserver -w
+$WINE wineboot -i >/dev/null 2>&1 || true
+wineserver -w || true
 # The Japanese dialog font as the Windows machines have it, from Noto Sans CJK.
 key='HKLM\Software\Microsoft\Windows NT\CurrentVersion\FontSubstitutes'
 for font in "MS UI Gothic" "MS Shell Dlg" "MS Shell Dlg 2"; do
-  $WINE reg add "$key" /v "$font" /d "Noto Sans CJK JP" /f >/dev/null 2>&1
+  $WINE reg add "$key" /v "$font" /d "Noto Sans CJK JP" /f >/dev/null 2>&1 || true
 done
-wineserver -w
+wineserver -w || true
 
 $WINE explorer /desktop=installer,1024x768 "$setup" >/dev/null 2>&1 &
 sleep 10
