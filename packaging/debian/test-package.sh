@@ -26,7 +26,7 @@ check_field() {
   value="$(field "$1")"
   if [ "$value" = "$2" ]; then pass "control: $1"; else fail "control: $1" "'$value', expected '$2'"; fi
 }
-version="$(sed -n 's/^project(Tarnwick VERSION \([0-9.]*\).*/\1/p' "$source_root/CMakeLists.txt")"
+version="$(project_version)"
 arch="$(dpkg --print-architecture)"
 check_field Package tarnwick
 check_field Version "$version"
@@ -147,5 +147,17 @@ for program in Rowsift Rowweave Linesift Lineweave Siftguide; do
   ln -s "$bin/$program" "$work/links/$program"
 done
 PATH="$work/links:/usr/bin:/bin" run_checks "through links"
+
+# The wizard starts from the unpacked tree through its link (on the offscreen
+# platform) and is still running after three seconds: its libraries and Qt's
+# platform plugins are all there.
+HOME="$work" PATH="$work/links:/usr/bin:/bin" QT_QPA_PLATFORM=offscreen \
+  timeout 3 Siftguide >siftguide.out 2>&1
+status=$?
+if [ $status -eq 124 ]; then
+  pass "through links: Siftguide starts"
+else
+  fail "through links: Siftguide starts" "status $status; $(head -5 siftguide.out)"
+fi
 
 finish

@@ -55,3 +55,8 @@ sorted_by_field2() {
   LC_ALL=C sort "$1" >"$1.lines" && LC_ALL=C sort "$2" >"$2.lines" &&
     cmp -s "$1.lines" "$2.lines" && LC_ALL=C sort -c -s -t, -k2,2n "$2"
 }
+
+# The version the packages carry: major.minor of project(Tarnwick VERSION ...).
+project_version() {
+  sed -n 's/^project(Tarnwick VERSION \([0-9]*\.[0-9]*\).*/\1/p' "$source_root/CMakeLists.txt"
+}

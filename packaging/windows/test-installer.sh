@@ -4,7 +4,7 @@
 # sample sorted, the usage text read from the installed Zuva.doc, a multi-run sort
 # that starts the installed Rowweave.exe), then a silent uninstall that must leave
 # nothing of the installer's behind: the folder, the start-menu entry, the uninstall
-# key. A second round installs into a folder with a Japanese name and a space, and
+# key. The zip beside the installer must hold the same files. A second round installs into a folder with a Japanese name and a space, and
 # checks that the uninstaller keeps a file the user put into the folder.
 #
 # Usage: packaging/windows/test-installer.sh SETUP.exe WORK-FOLDER
@@ -31,7 +31,7 @@ WINE=wine
 command -v wine >/dev/null 2>&1 || WINE=wine64
 trap 'wineserver -k >/dev/null 2>&1' EXIT
 drive_c="$WINEPREFIX/drive_c"
-version="$(sed -n 's/^project(Tarnwick VERSION \([0-9.]*\).*/\1/p' "$source_root/CMakeLists.txt")"
+version="$(project_version)"
 uninstall_key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Tarnwick'
 
 echo "      making the Wine prefix"
@@ -145,6 +145,25 @@ for program in Rowsift Linesift Rowweave Lineweave; do
       "status $status; $(iconv -f CP932 -t UTF-8 stderr.usage | head -3)"
   fi
 done
+
+# The zip beside the installer holds the same folder, less the uninstaller.
+zip="${setup%-setup.exe}-win64.zip"
+mkdir "$work/zip"
+if (cd "$work/zip" && cmake -E tar xf "$zip"); then
+  unpacked="$(cd "$work/zip" && find . -type f | sort | tr '\n' ' ')"
+  expected="$(for f in $installed_files; do [ "$f" = Uninstall.exe ] || echo "./Tarnwick/$f"; done | sort | tr '\n' ' ')"
+  same=yes
+  for f in $installed_files; do
+    [ "$f" = Uninstall.exe ] || cmp -s "$work/zip/Tarnwick/$f" "$host_folder/$f" || same=no
+  done
+  if [ "$unpacked" = "$expected" ] && [ $same = yes ]; then
+    pass "the zip holds the installed folder"
+  else
+    fail "the zip holds the installed folder" "files: $unpacked; same bytes: $same"
+  fi
+else
+  fail "the zip holds the installed folder" "$zip cannot be unpacked"
+fi
 
 uninstall_from "$folder"
 expect "uninstall: the folder is gone" test ! -e "$host_folder"
