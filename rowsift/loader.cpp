@@ -16,7 +16,9 @@
 // starts the next one.
 //
 // Reads stop after the input size found by the memory plan, as the plan sized the
-// chunk for it.
+// chunk for it. With more than one sort thread, a large fill is read on a thread of
+// its own in pieces (BackgroundRead), and records are found and keyed in each piece
+// as soon as it is in.
 #include "rowsift/loader.h"
 
 #include <algorithm>
@@ -25,6 +27,7 @@
 #include "common/report.h"
 #include "rowsift/rowsort.h"
 #include "sortcore/runfile.h"
+#include "sortcore/threads.h"
 
 namespace tw {
 namespace {
@@ -62,6 +65,7 @@ ChunkLoader::~ChunkLoader() {
 }
 
 void ChunkLoader::Close() {
+  readAhead_.Finish();  // the background read uses the file until it ends
   if (file_ != plat::kNoFile) plat::CloseFile(file_);
   file_ = plat::kNoFile;
 }
@@ -168,6 +172,7 @@ bool ChunkLoader::QuoteLeftOpen(std::size_t begin, std::size_t end) const {
 }
 
 bool ChunkLoader::Refill() {
+  if (readAhead_.Active()) return TakeReadAhead();
   if (readTotal_ >= inputSize_) {
     endOfInput_ = true;
   } else {
@@ -186,6 +191,13 @@ bool ChunkLoader::Refill() {
     }
     const std::int64_t want =
         std::min({memory_->capacity - dataEnd_, inputSize_ - readTotal_, kLargestRead});
+    if (want > 2 * BackgroundRead::kPiece && SortThreads() > 1 &&
+        readAhead_.Start(file_, memory_->chunk + dataEnd_, want)) {
+      readAheadBase_ = dataEnd_;
+      readAheadWant_ = want;
+      readAheadTaken_ = 0;
+      return TakeReadAhead();
+    }
     const std::int64_t got =
         plat::ReadFile(file_, memory_->chunk + dataEnd_, static_cast<std::size_t>(want));
     if (got < 0) {
@@ -199,6 +211,30 @@ bool ChunkLoader::Refill() {
   }
   if (endOfInput_ && settings_.wide && dataEnd_ % 2 != 0) {
     // A wide input of odd length: its last byte is taken as a unit of its own.
+    memory_->chunk[dataEnd_] = 0;
+    ++dataEnd_;
+  }
+  return true;
+}
+
+// Takes the bytes the background read has brought in since the last look (waiting
+// for the next piece when there is none yet).
+bool ChunkLoader::TakeReadAhead() {
+  bool ended = false;
+  const std::int64_t got = readAhead_.WaitBeyond(readAheadTaken_, &ended);
+  if (got < 0) {
+    readAhead_.Finish();
+    ReportError("\"%s\"を読み込めません", settings_.inputName.c_str());
+    return false;
+  }
+  dataEnd_ = readAheadBase_ + got;
+  readTotal_ += got - readAheadTaken_;
+  readAheadTaken_ = got;
+  if (ended) {
+    readAhead_.Finish();
+    if (got < readAheadWant_ || readTotal_ >= inputSize_) endOfInput_ = true;
+  }
+  if (endOfInput_ && settings_.wide && dataEnd_ % 2 != 0) {
     memory_->chunk[dataEnd_] = 0;
     ++dataEnd_;
   }

@@ -11,6 +11,7 @@
 #include "rowsift/settings.h"
 #include "rowsift/sortmemory.h"
 #include "sortcore/csvkey.h"
+#include "sortcore/readahead.h"
 
 namespace tw {
 
@@ -53,6 +54,7 @@ class ChunkLoader {
   template <typename Unit>
   bool QuoteLeftOpen(std::size_t begin, std::size_t end) const;
   bool Refill();
+  bool TakeReadAhead();
   bool FlushChunk();
   std::int64_t AddRow(std::int64_t offset, std::int64_t length, std::int64_t taken);
   std::int64_t KeyRecord(const char* record, std::uint32_t length, std::uint64_t* sortKey);
@@ -81,6 +83,10 @@ class ChunkLoader {
   std::int64_t entryTop_ = 0;              // where the lowest key entry of the table starts
   int runCount_ = 0;                       // run files written
   RecordEndScanner scanner_;               // finds record ends in narrow text
+  BackgroundRead readAhead_;               // fills the chunk behind the records being loaded
+  std::int64_t readAheadBase_ = 0;         // where in the chunk the background read began
+  std::int64_t readAheadWant_ = 0;         // bytes it was asked for
+  std::int64_t readAheadTaken_ = 0;        // bytes of it already counted in dataEnd_
   std::size_t scannerNext_ = 0;            // the record start the scanner expects next
 };
 

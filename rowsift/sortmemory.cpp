@@ -16,6 +16,11 @@
 // more than the chunk can hold. It is never smaller than two rows with the largest key
 // entry a record can have. The memory line reports the chunk and the table together;
 // a chunk whose table is full is written as a run before loading goes on.
+//
+// Both are large buffers of the platform (huge pages where the system has them): they
+// are filled once, front to back, and a fault for every 4 KB of fresh memory would
+// cost more than the sort itself. Neither is cleared: every byte is written before it
+// is read.
 #include "rowsift/sortmemory.h"
 
 #include <algorithm>
@@ -200,8 +205,10 @@ int PlanSortMemory(const SortSettings& s, SortMemory* m) {
     const SortPlan plan = PlanWithin(s, size, lineLength, budget / 10 * tenths);
     if (tenths < 10 && plan.chunk == tried.chunk && plan.table == tried.table) continue;
     tried = plan;
-    m->chunk = static_cast<char*>(std::malloc(static_cast<std::size_t>(plan.chunk) + 2));
-    m->table = static_cast<unsigned char*>(std::malloc(static_cast<std::size_t>(plan.table)));
+    m->chunk =
+        static_cast<char*>(plat::AllocateLargeBuffer(static_cast<std::size_t>(plan.chunk) + 2));
+    m->table = static_cast<unsigned char*>(
+        plat::AllocateLargeBuffer(static_cast<std::size_t>(plan.table)));
     if (m->chunk != nullptr && m->table != nullptr) {
       m->capacity = plan.chunk;
       m->tableBytes = plan.table;
@@ -223,8 +230,8 @@ bool NeedsKeyEntries(const SortSettings& s) {
 }
 
 void ReleaseSortMemory(SortMemory* m) {
-  std::free(m->chunk);
-  std::free(m->table);
+  plat::FreeLargeBuffer(m->chunk);
+  plat::FreeLargeBuffer(m->table);
   m->chunk = nullptr;
   m->table = nullptr;
   m->capacity = 0;

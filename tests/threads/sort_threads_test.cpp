@@ -155,6 +155,23 @@ TEST_F(SortThreadsTest, LinesiftGivesTheSameBytesOnAnyThreads) {
   }
 }
 
+// An input of many megabytes is read on a thread of its own while its records are
+// found and keyed: in one chunk, and in chunks of a budget that each need more than
+// one fill of the buffer.
+TEST_F(SortThreadsTest, RowsiftReadsLargeInputsAheadWithTheSameBytes) {
+  std::string text = CsvInput(8, 400000);
+  while (text.size() < 24000000) text += text;
+  const std::string input = Input("large.csv", text);
+  for (const std::vector<std::string>& words :
+       {std::vector<std::string>{"key(1,2)"},
+        std::vector<std::string>{"key(2)attr(D;I)", "/M", "30"}}) {
+    const std::string one = Sort("Rowsift", input, words, 1, false);
+    ASSERT_EQ(one.size(), text.size() + std::count(text.begin(), text.end(), '\n') -
+                              std::count(text.begin(), text.end(), '\r'));
+    EXPECT_TRUE(Sort("Rowsift", input, words, 2, false) == one) << words[0];
+  }
+}
+
 // A wide input goes through the same threads.
 TEST_F(SortThreadsTest, WideInputsGiveTheSameBytesOnAnyThreads) {
   const std::string narrow = TextInput(7, Records() / 2);
