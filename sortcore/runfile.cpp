@@ -7,8 +7,14 @@
 // on the piece boundaries (an odd byte is carried to the next piece).
 #include "sortcore/runfile.h"
 
+#include <condition_variable>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
 #include <string>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #include "common/platform/console.h"
@@ -115,9 +121,121 @@ bool RunFileWriter::Write(const void* start, std::uint32_t length) {
   return !failed_;
 }
 
+bool RunFileWriter::WriteBlock(const void* bytes, std::int64_t n) {
+  if (failed_) return false;
+  if (WriteWorkFile(name_, bytes, n) < 0) failed_ = true;
+  return !failed_;
+}
+
 int RunFileWriter::Finish() {
   int closed = CloseWorkFile();
   return failed_ || closed != 0 ? -1 : 0;
+}
+
+// The state the gathering thread and the writing thread share.
+struct BlockedRunWriter::Shared {
+  std::mutex mutex;
+  std::condition_variable changed;
+  int pending = -1;  // the block handed over and not yet written, or -1
+  std::int64_t pendingBytes = 0;
+  bool failed = false;  // a write failed
+  bool stop = false;    // no more blocks come
+  std::thread thread;   // writes the blocks handed over
+};
+
+namespace {
+
+// A block is handed over when it holds a quarter of the writer's buffer, and it has
+// room for one more record of the longest kind (65,535 units and the wide line end)
+// beyond it. Small blocks keep the peak memory of a one-chunk sort down; the writer
+// gathers four of them into its buffer before it writes.
+constexpr std::int64_t kBlockHandOver = kRunWriteBuffer / 4;
+constexpr std::int64_t kBlockBytes = kBlockHandOver + 2 * 65535 + 4;
+
+}  // namespace
+
+BlockedRunWriter::BlockedRunWriter(RunFileWriter* writer) : writer_(writer) {
+  blocks_[0] = static_cast<char*>(std::malloc(kBlockBytes));
+  blocks_[1] = static_cast<char*>(std::malloc(kBlockBytes));
+  if (blocks_[0] == nullptr || blocks_[1] == nullptr) return;
+  shared_ = new Shared;
+  try {
+    shared_->thread = std::thread(&BlockedRunWriter::WriteBlocks, this);
+  } catch (const std::system_error&) {
+    return;
+  }
+  started_ = true;
+}
+
+BlockedRunWriter::~BlockedRunWriter() {
+  if (started_) Finish();
+  delete shared_;
+  std::free(blocks_[0]);
+  std::free(blocks_[1]);
+}
+
+void BlockedRunWriter::WriteBlocks() {
+  Shared& s = *shared_;
+  std::unique_lock<std::mutex> lock(s.mutex);
+  for (;;) {
+    s.changed.wait(lock, [&s] { return s.pending >= 0 || s.stop; });
+    if (s.pending < 0) return;
+    const char* block = blocks_[s.pending];
+    const std::int64_t bytes = s.pendingBytes;
+    lock.unlock();
+    const bool written = writer_->WriteBlock(block, bytes);
+    lock.lock();
+    if (!written) s.failed = true;
+    s.pending = -1;
+    s.changed.notify_all();
+  }
+}
+
+// Waits until the block before is written, then hands the current one over and
+// gathers into the other. False once a write failed.
+bool BlockedRunWriter::HandOver() {
+  Shared& s = *shared_;
+  std::unique_lock<std::mutex> lock(s.mutex);
+  s.changed.wait(lock, [&s] { return s.pending < 0; });
+  if (s.failed) failed_ = true;
+  if (failed_) return false;
+  if (fill_ == 0) return true;
+  s.pending = current_;
+  s.pendingBytes = fill_;
+  s.changed.notify_all();
+  current_ = 1 - current_;
+  fill_ = 0;
+  return true;
+}
+
+bool BlockedRunWriter::Append(const void* start, std::uint32_t length) {
+  const bool wide = writer_->wide();
+  const std::int64_t bytes = wide ? 2 * static_cast<std::int64_t>(length) : length;
+  char* at = blocks_[current_] + fill_;
+  std::memcpy(at, start, static_cast<std::size_t>(bytes));
+  if (wide) {
+    std::memcpy(at + bytes, kWideLineEnd, 4);
+    fill_ += bytes + 4;
+  } else {
+    std::memcpy(at + bytes, kLineEnd, 2);
+    fill_ += bytes + 2;
+  }
+  return fill_ < kBlockHandOver || HandOver();
+}
+
+bool BlockedRunWriter::Finish() {
+  if (!started_) return false;
+  HandOver();
+  {
+    std::unique_lock<std::mutex> lock(shared_->mutex);
+    shared_->changed.wait(lock, [this] { return shared_->pending < 0; });
+    if (shared_->failed) failed_ = true;
+    shared_->stop = true;
+    shared_->changed.notify_all();
+  }
+  shared_->thread.join();
+  started_ = false;
+  return !failed_;
 }
 
 int WriteEmptyRun(int runNumber, bool wide, bool byteOrderMark) {

@@ -10,6 +10,8 @@
 #include <cstdio>
 #include <string>
 
+#include "sortcore/threads.h"
+
 namespace tw {
 
 // One record of a run: its first byte and its length in bytes (narrow) or 16-bit
@@ -28,6 +30,11 @@ class RunFileWriter {
   // Appends one record and its CR LF; false once anything failed (the writer printed
   // its message), after which further records are not written.
   bool Write(const void* start, std::uint32_t length);
+  // Appends bytes that already hold whole records with their line ends (a block of
+  // BlockedRunWriter); false once anything failed.
+  bool WriteBlock(const void* bytes, std::int64_t n);
+  // Whether records are 16-bit units.
+  bool wide() const { return wide_; }
   // Closes the file: 0, or -1 when any part of the run could not be written.
   int Finish();
 
@@ -37,12 +44,68 @@ class RunFileWriter {
   bool failed_ = false;  // an open or a write failed
 };
 
+// A large run written on two threads: the calling thread gathers the records with
+// their line ends into a block while a thread of the writer's writes the block before
+// it, so the gather from the chunk and the copy into the system's file cache run side
+// by side. The file gets the same bytes as from RunFileWriter::Write.
+class BlockedRunWriter {
+ public:
+  explicit BlockedRunWriter(RunFileWriter* writer);
+  ~BlockedRunWriter();
+  BlockedRunWriter(const BlockedRunWriter&) = delete;
+  BlockedRunWriter& operator=(const BlockedRunWriter&) = delete;
+
+  // Whether the blocks and the thread could be had (else the caller writes itself).
+  bool Started() const { return started_; }
+  // Appends one record and its line end; false once anything failed.
+  bool Append(const void* start, std::uint32_t length);
+  // Writes the last block and ends the thread; false when anything failed.
+  bool Finish();
+
+ private:
+  bool HandOver();
+  void WriteBlocks();
+
+  struct Shared;
+  RunFileWriter* writer_;
+  Shared* shared_ = nullptr;  // what the two threads share
+  char* blocks_[2] = {nullptr, nullptr};
+  int current_ = 0;        // the block being gathered
+  std::int64_t fill_ = 0;  // bytes gathered in it
+  bool started_ = false;   // the blocks and the thread exist
+  bool failed_ = false;    // a write failed
+};
+
+// Runs of at least this many records are written by a BlockedRunWriter when the sort
+// has more than one thread; smaller ones are not worth a thread.
+constexpr std::int32_t kBlockedRunRecords = 65536;
+
 // Sorted records lie scattered over the chunk: the records a few rows ahead are
 // asked into the cache while the current one is written.
 constexpr std::int32_t kPrefetchRows = 16;
 
 template <typename RecordAt>
+bool WriteRecordsInBlocks(RunFileWriter* writer, std::int32_t n, RecordAt& recordAt) {
+  BlockedRunWriter blocks(writer);
+  if (!blocks.Started()) return false;
+  for (std::int32_t i = 0; i < n; ++i) {
+    if (i + kPrefetchRows < n) {
+      const char* ahead = static_cast<const char*>(recordAt(i + kPrefetchRows).start);
+      __builtin_prefetch(ahead);
+      __builtin_prefetch(ahead + 64);
+    }
+    RunRecord r = recordAt(i);
+    if (!blocks.Append(r.start, r.length)) break;
+  }
+  blocks.Finish();
+  return true;
+}
+
+template <typename RecordAt>
 void WriteRecords(RunFileWriter* writer, std::int32_t n, RecordAt& recordAt) {
+  if (n >= kBlockedRunRecords && SortThreads() > 1 && WriteRecordsInBlocks(writer, n, recordAt)) {
+    return;
+  }
   for (std::int32_t i = 0; i < n; ++i) {
     if (i + kPrefetchRows < n) {
       const char* ahead = static_cast<const char*>(recordAt(i + kPrefetchRows).start);

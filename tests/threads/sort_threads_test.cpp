@@ -106,6 +106,9 @@ class SortThreadsTest : public ::testing::Test {
   }
   std::string File(const std::string& name) const { return dir_.File(name); }
 
+  twtest::TempFolder dir_;
+  std::string work_;
+
  private:
   static std::string Joined(const std::vector<std::string>& words) {
     std::string text;
@@ -113,8 +116,6 @@ class SortThreadsTest : public ::testing::Test {
     return text;
   }
 
-  twtest::TempFolder dir_;
-  std::string work_;
   twtest::ScopedEnv tmp_;
 };
 
@@ -169,6 +170,34 @@ TEST_F(SortThreadsTest, RowsiftReadsLargeInputsAheadWithTheSameBytes) {
     ASSERT_EQ(one.size(), text.size() + std::count(text.begin(), text.end(), '\n') -
                               std::count(text.begin(), text.end(), '\r'));
     EXPECT_TRUE(Sort("Rowsift", input, words, 2, false) == one) << words[0];
+  }
+}
+
+// A write that fails while a large run is written in blocks on the writing thread
+// fails the sort as on one thread: status 1, the disk message, the output name as it
+// was, no work file left.
+TEST_F(SortThreadsTest, AFailedWriteOfABlockedRunFailsTheSort) {
+  // More than two buffers of the writer: three writes, each of which fails in turn.
+  const std::string text = CsvInput(9, 1200000);
+  ASSERT_GT(text.size(), 16000000u);
+  const std::string input = Input("blocks.csv", text);
+  const std::string out = File("kept.csv");
+  twtest::WriteFileBytes(out, "before");
+  for (const char* fault : {"write:1", "write:2", "write:3"}) {
+    for (const char* program : {"Rowsift", "Linesift"}) {
+      twtest::ScopedEnv failing("TARNWICK_FAULT", fault);
+      std::vector<std::string> args = {input, out, "/J", "2"};
+      if (std::string(program) == "Rowsift") args.push_back("key(1,2)");
+      const twtest::RunResult result = twtest::RunProgram(twtest::ProgramPath(program), args);
+      EXPECT_EQ(result.status, 1) << program << " " << fault << " " << result.err;
+      EXPECT_NE(result.err.find(twtest::Console("ハードディスクの容量が不足しています")),
+                std::string::npos)
+          << program << " " << fault << " " << result.err;
+      EXPECT_EQ(twtest::ReadFileBytes(out), "before") << program << " " << fault;
+      std::vector<std::string> left;
+      plat::ListFolder(work_, &left);
+      EXPECT_TRUE(left.empty()) << program << " " << fault;
+    }
   }
 }
 
