@@ -8,7 +8,9 @@
 // are sorted and written as a run, the unfinished line is moved to the front of the
 // buffer, and filling goes on behind it. A chunk is also complete when its line tables
 // may not grow any more. Narrow and wide loading are the same template over the unit
-// type; every read of the wide loader asks for whole 16-bit units.
+// type; every read of the wide loader asks for whole 16-bit units. With more than one
+// sort thread, a large fill is read on a thread of its own (BackgroundRead) and the
+// lines of each piece are registered as soon as it is in.
 #include "linesift/linechunk.h"
 
 #include <algorithm>
@@ -22,6 +24,8 @@
 #include "linesift/linesort.h"
 #include "linesift/settings.h"
 #include "sortcore/lineorder.h"
+#include "sortcore/readahead.h"
+#include "sortcore/threads.h"
 
 namespace tw {
 namespace {
@@ -62,6 +66,15 @@ struct LoaderState {
 
 LoaderState g_loader;
 LineTables g_tables;
+
+// The background read that fills the chunk while its first lines are registered (with
+// more than one sort thread), and where it stands.
+BackgroundRead g_readAhead;
+struct ReadAheadSpan {
+  std::int64_t base = 0;   // the byte of the chunk where it began
+  std::int64_t want = 0;   // bytes it was asked for
+  std::int64_t taken = 0;  // bytes of it already counted as data
+} g_readSpan;
 LineRunWriter g_runWriter = WriteLineRun;
 
 // A line table of n entries, in memory for large buffers; not filled.
@@ -80,6 +93,7 @@ void FreeTables() {
 }
 
 void CloseInput() {
+  g_readAhead.Finish();  // the background read uses the input until it ends
   if (g_loader.input != plat::kNoFile) plat::CloseFile(g_loader.input);
   g_loader.input = plat::kNoFile;
 }
@@ -189,10 +203,40 @@ std::int64_t ReadInput(unsigned char* into, std::int64_t bytes) {
 // kReadPiece bytes, so that the lines are scanned while the bytes just read are still
 // in the processor's caches. A wide input of an odd size ends in half a unit; it is
 // completed with a zero byte so that no input byte is lost.
+// Takes what the background read has brought in since the last look, waiting for the
+// next piece when there is none yet. Only whole units count as data until the read has
+// ended; the zero unit behind the data is set then, since until then the reading
+// thread still writes there.
+template <typename Unit>
+bool TakeReadAhead(const std::string& inputName) {
+  ReadAheadSpan& span = g_readSpan;
+  bool ended = false;
+  const std::int64_t got = g_readAhead.WaitBeyond(span.taken, &ended);
+  if (got < 0) return InputUnreadable(inputName);
+  g_loader.unread -= got - span.taken;
+  span.taken = got;
+  std::int64_t end = span.base + got;
+  if (ended) {
+    g_readAhead.Finish();
+    if (got < span.want) g_loader.unread = 0;  // the file is shorter than it was
+    if (end % static_cast<std::int64_t>(sizeof(Unit)) != 0) g_loader.chunk[end++] = 0;
+  }
+  g_loader.dataEnd = end / static_cast<std::int64_t>(sizeof(Unit));
+  if (ended) reinterpret_cast<Unit*>(g_loader.chunk)[g_loader.dataEnd] = 0;
+  return true;
+}
+
 template <typename Unit>
 bool FillChunk(std::int64_t units, const std::string& inputName) {
+  if (g_readAhead.Active()) return TakeReadAhead<Unit>(inputName);
   unsigned char* at = g_loader.chunk + units * sizeof(Unit);
   std::int64_t room = g_loader.capacity - units * static_cast<std::int64_t>(sizeof(Unit));
+  const std::int64_t span = std::min(room, g_loader.unread);
+  if (span > 2 * BackgroundRead::kPiece && SortThreads() > 1 &&
+      g_readAhead.Start(g_loader.input, reinterpret_cast<char*>(at), span)) {
+    g_readSpan = ReadAheadSpan{units * static_cast<std::int64_t>(sizeof(Unit)), span, 0};
+    return TakeReadAhead<Unit>(inputName);
+  }
   std::int64_t got = ReadInput(at, std::min(room, kReadPiece));
   if (got < 0) return InputUnreadable(inputName);
   if (got % static_cast<std::int64_t>(sizeof(Unit)) != 0) at[got++] = 0;

@@ -156,9 +156,9 @@ TEST_F(SortThreadsTest, LinesiftGivesTheSameBytesOnAnyThreads) {
   }
 }
 
-// An input of many megabytes is read on a thread of its own while its records are
-// found and keyed: in one chunk, and in chunks of a budget that each need more than
-// one fill of the buffer.
+// An input of many megabytes is read on a thread of its own while its records (lines)
+// are found and keyed: in one chunk, and in chunks of a budget that each need more
+// than one fill of the buffer.
 TEST_F(SortThreadsTest, RowsiftReadsLargeInputsAheadWithTheSameBytes) {
   std::string text = CsvInput(8, 400000);
   while (text.size() < 24000000) text += text;
@@ -170,6 +170,18 @@ TEST_F(SortThreadsTest, RowsiftReadsLargeInputsAheadWithTheSameBytes) {
     ASSERT_EQ(one.size(), text.size() + std::count(text.begin(), text.end(), '\n') -
                               std::count(text.begin(), text.end(), '\r'));
     EXPECT_TRUE(Sort("Rowsift", input, words, 2, false) == one) << words[0];
+  }
+}
+
+TEST_F(SortThreadsTest, LinesiftReadsLargeInputsAheadWithTheSameBytes) {
+  std::string text = TextInput(10, 400000);
+  while (text.size() < 24000000) text += text;
+  const std::string input = Input("large.txt", text);
+  for (const std::vector<std::string>& words :
+       {std::vector<std::string>{}, std::vector<std::string>{"(1,2)", "/M", "30"}}) {
+    const std::string one = Sort("Linesift", input, words, 1, false);
+    ASSERT_EQ(one.size(), text.size());
+    EXPECT_TRUE(Sort("Linesift", input, words, 2, false) == one) << words.size();
   }
 }
 
