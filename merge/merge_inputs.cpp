@@ -28,12 +28,20 @@ class InputCycleSource final : public CycleSource {
       places_.push_back(input.get());
       keyAreas_.push_back(input->keyArea.data());
     }
+    prefixes_.assign(places_.size(), 0);
+    hasPrefix_.assign(places_.size(), 0);
+    for (std::size_t i = 0; i < places_.size(); ++i) TakePrefix(static_cast<int>(i));
   }
 
   bool HasRecord(int place) const override { return places_[place]->hasRecord; }
 
   int Compare(int a, int b) const override {
     if (keyOrder_ != nullptr) {
+      // Most comparisons are decided by the prefixes, which lie side by side, without
+      // a look at the two inputs' key areas.
+      if ((hasPrefix_[a] & hasPrefix_[b]) != 0 && prefixes_[a] != prefixes_[b]) {
+        return prefixes_[a] < prefixes_[b] ? -1 : 1;
+      }
       return CompareKeyAreas(*keyOrder_, keyAreas_[a], keyAreas_[b]);
     }
     return format_->Compare(*places_[a], *places_[b]);
@@ -53,10 +61,17 @@ class InputCycleSource final : public CycleSource {
       return -1;
     }
     input->hasRecord = read == 1;
+    TakePrefix(place);
     return 0;
   }
 
  private:
+  // The prefix of a place's current key area (none at the end of its input).
+  void TakePrefix(int place) {
+    hasPrefix_[place] = keyOrder_ != nullptr && places_[place]->hasRecord &&
+                        KeyAreaPrefix(*keyOrder_, keyAreas_[place], &prefixes_[place]);
+  }
+
   const std::string& output_;        // the output path
   bool wide_;                        // records count 16-bit units
   RecordFormat* format_;             // reading and ordering of records
@@ -64,6 +79,8 @@ class InputCycleSource final : public CycleSource {
   std::vector<MergeInput*> places_;  // the inputs in list order
   // Each input's key area, sized by its first record and kept for all later ones.
   std::vector<const unsigned char*> keyAreas_;
+  std::vector<std::uint64_t> prefixes_;  // KeyAreaPrefix of each place's current record
+  std::vector<char> hasPrefix_;          // the place's prefix is usable
 };
 
 // Opens the file of every list line, in list order; -1 after reporting a failure.

@@ -592,6 +592,32 @@ int CompareKeyAreas(const KeyLayout& layout, const unsigned char* a, const unsig
   return 0;
 }
 
+bool KeyAreaPrefix(const KeyLayout& layout, const unsigned char* area, std::uint64_t* prefix) {
+  if (layout.keys == nullptr || layout.keys->count < 1) return false;
+  const SortKey& key = layout.keys->keys[0];
+  std::uint64_t bits = 0;
+  if (key.type == 'S') {
+    if (layout.wide) {
+      const int units = std::min(key.length, 4);
+      for (int i = 0; i < 4; ++i) {
+        std::uint16_t unit = 0;
+        if (i < units) std::memcpy(&unit, area + 2 * i, 2);
+        bits = (bits << 16) | unit;
+      }
+    } else {
+      const int bytes = std::min(key.length, 8);
+      for (int i = 0; i < 8; ++i) bits = (bits << 8) | (i < bytes ? area[i] : 0);
+    }
+  } else {
+    double value;
+    std::memcpy(&value, area, sizeof value);
+    if (value != value) return false;
+    bits = OrderedDoubleBits(value);
+  }
+  *prefix = key.order == 'D' ? ~bits : bits;
+  return true;
+}
+
 int CompareUnits16(const std::uint16_t* a, const std::uint16_t* b, std::size_t n) {
   for (std::size_t i = 0; i < n; ++i) {
     if (a[i] != b[i]) return a[i] < b[i] ? -1 : 1;

@@ -81,6 +81,14 @@ int CompareEncodedKeys(const unsigned char* a, std::size_t aBytes, const unsigne
 // and 0.0 give the same value.
 std::uint64_t OrderedDoubleBits(double value);
 
+// An order-preserving prefix of a key area, from its first key: the first 8 bytes (4
+// units, high byte first) of a string key zero-padded, or the OrderedDoubleBits of a
+// number, inverted when descending. Two key areas whose prefixes differ compare
+// (CompareKeyAreas) as their prefixes do; equal prefixes tell nothing. False when the
+// area has no usable prefix (a number that is not a number compares equal to
+// everything).
+bool KeyAreaPrefix(const KeyLayout& layout, const unsigned char* area, std::uint64_t* prefix);
+
 // Compares n 16-bit units as unsigned numbers: -1, 0 or 1.
 int CompareUnits16(const std::uint16_t* a, const std::uint16_t* b, std::size_t n);
 

@@ -646,3 +646,64 @@ TEST(ConvertNumberTest, EqualsStrtodOnRandomTexts) {
 }
 
 }  // namespace
+
+namespace {
+
+// The prefix of a key area never contradicts CompareKeyAreas: different prefixes order
+// two areas as the full comparison does, for string keys short and long, narrow and
+// wide, ascending and descending, and for numbers (-0.0 equals 0.0; a NaN has none).
+TEST(KeyAreaPrefixTest, DifferentPrefixesOrderAsTheKeysDo) {
+  struct Case {
+    tw::SortKey key;
+    bool wide;
+  };
+  const Case cases[] = {
+      {{1, 3, 'A', 'S'}, false},  {{1, 8, 'D', 'S'}, false}, {{1, 12, 'A', 'S'}, false},
+      {{1, 2, 'A', 'S'}, true},   {{1, 6, 'D', 'S'}, true},  {{1, 10, 'A', 'I'}, false},
+      {{1, 10, 'D', 'Z'}, false},
+  };
+  const std::vector<std::string> narrow = {"",     "a",        "ab",        "abc",
+                                           "abd",  "abcdefgh", "abcdefghi", "abcdefghj",
+                                           "\xFF", "\x81\x40", "b",         "B"};
+  const std::vector<std::string> numbers = {"",    "0",     "-0",     "1",  "-1",
+                                            "2.5", "1e300", "-1e300", "10", "9"};
+  for (const Case& c : cases) {
+    CsvKeySet keys = MakeKeys({c.key}, c.wide);
+    KeyLayout layout{&keys, c.wide};
+    std::vector<std::vector<unsigned char>> areas;
+    for (const std::string& v : c.key.type == 'S' ? narrow : numbers) {
+      if (c.wide) {
+        std::u16string u(v.begin(), v.end());
+        for (char16_t& unit : u)
+          unit = static_cast<char16_t>(static_cast<unsigned char>(unit) * 257);
+        areas.push_back(WideKey(layout, u));
+      } else {
+        areas.push_back(Key(layout, v));
+      }
+    }
+    for (const auto& a : areas) {
+      for (const auto& b : areas) {
+        std::uint64_t pa;
+        std::uint64_t pb;
+        ASSERT_TRUE(tw::KeyAreaPrefix(layout, a.data(), &pa));
+        ASSERT_TRUE(tw::KeyAreaPrefix(layout, b.data(), &pb));
+        const int full = tw::CompareKeyAreas(layout, a.data(), b.data());
+        if (pa != pb) {
+          EXPECT_EQ(full, pa < pb ? -1 : 1);
+        }
+        if (full == 0) {
+          EXPECT_EQ(pa, pb);
+        }
+      }
+    }
+  }
+  CsvKeySet keys = MakeKeys({{1, 10, 'A', 'I'}});
+  KeyLayout layout{&keys};
+  std::vector<unsigned char> area(8);
+  const double nan = std::nan("");
+  std::memcpy(area.data(), &nan, sizeof nan);
+  std::uint64_t prefix;
+  EXPECT_FALSE(tw::KeyAreaPrefix(layout, area.data(), &prefix));
+}
+
+}  // namespace
