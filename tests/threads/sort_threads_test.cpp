@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <random>
 #include <string>
 #include <vector>
@@ -17,9 +18,12 @@
 
 namespace {
 
-// Fewer rounds for the slow process starts of Windows programs under Wine.
-bool OnWindows() {
-  return twtest::Sep() == '\\';
+// Fewer rounds for the slow process starts of Windows programs under Wine and for the
+// sanitizer builds (which set TW_HEAVY_TESTS to 0): each thread count once, the
+// option and the environment variable in turn, and fewer keys.
+bool Light() {
+  const char* heavy = std::getenv("TW_HEAVY_TESTS");
+  return twtest::Sep() == '\\' || (heavy != nullptr && std::string(heavy) == "0");
 }
 
 // A CSV input of short records: field 1 a code of two letters from a small set (many
@@ -86,16 +90,15 @@ class SortThreadsTest : public ::testing::Test {
                               const std::vector<std::string>& words) {
     const std::string one = Sort(program, input, words, 1, false);
     ASSERT_FALSE(one.empty());
-    const std::vector<int> counts =
-        OnWindows() ? std::vector<int>{2, 3} : std::vector<int>{2, 3, 8};
-    for (int threads : counts) {
+    for (int threads : {2, 3, 8}) {
       // The option on the command line, and the environment variable.
-      const std::string byOption = Sort(program, input, words, threads, false);
-      EXPECT_TRUE(byOption == one) << program << " " << Joined(words) << ": " << threads
-                                   << " threads (option) differ from one thread";
-      const std::string byVariable = Sort(program, input, words, threads, true);
-      EXPECT_TRUE(byVariable == one) << program << " " << Joined(words) << ": " << threads
-                                     << " threads (TARNWICK_THREADS) differ from one thread";
+      for (bool byEnvironment : {false, true}) {
+        if (Light() && byEnvironment != (threads == 3)) continue;
+        const std::string bytes = Sort(program, input, words, threads, byEnvironment);
+        EXPECT_TRUE(bytes == one) << program << " " << Joined(words) << ": " << threads
+                                  << " threads (" << (byEnvironment ? "TARNWICK_THREADS" : "option")
+                                  << ") differ from one thread";
+      }
     }
   }
 
@@ -122,7 +125,7 @@ class SortThreadsTest : public ::testing::Test {
 // Records per input: enough that a chunk has more rows than the sort hands to
 // another thread, also the chunks of the 1 MB budget.
 int Records() {
-  return OnWindows() ? 120000 : 250000;
+  return Light() ? 120000 : 250000;
 }
 
 TEST_F(SortThreadsTest, RowsiftGivesTheSameBytesOnAnyThreads) {
@@ -134,6 +137,7 @@ TEST_F(SortThreadsTest, RowsiftGivesTheSameBytesOnAnyThreads) {
       {"key(3,20)"},                             // a long string key, mostly distinct
   };
   for (const auto& words : keys) {
+    if (Light() && words == keys.back()) break;
     ExpectSameOnAnyThreads("Rowsift", input, words);
     std::vector<std::string> runs = words;
     runs.insert(runs.end(), {"/M", "1"});
@@ -166,6 +170,7 @@ TEST_F(SortThreadsTest, RowsiftReadsLargeInputsAheadWithTheSameBytes) {
   for (const std::vector<std::string>& words :
        {std::vector<std::string>{"key(1,2)"},
         std::vector<std::string>{"key(2)attr(D;I)", "/M", "30"}}) {
+    if (Light() && words.size() == 1) continue;  // the budget's chunks only
     const std::string one = Sort("Rowsift", input, words, 1, false);
     ASSERT_EQ(one.size(), text.size() + std::count(text.begin(), text.end(), '\n') -
                               std::count(text.begin(), text.end(), '\r'));
@@ -179,6 +184,7 @@ TEST_F(SortThreadsTest, LinesiftReadsLargeInputsAheadWithTheSameBytes) {
   const std::string input = Input("large.txt", text);
   for (const std::vector<std::string>& words :
        {std::vector<std::string>{}, std::vector<std::string>{"(1,2)", "/M", "30"}}) {
+    if (Light() && words.empty()) continue;  // the budget's chunks only
     const std::string one = Sort("Linesift", input, words, 1, false);
     ASSERT_EQ(one.size(), text.size());
     EXPECT_TRUE(Sort("Linesift", input, words, 2, false) == one) << words.size();
@@ -196,7 +202,9 @@ TEST_F(SortThreadsTest, AFailedWriteOfABlockedRunFailsTheSort) {
   const std::string out = File("kept.csv");
   twtest::WriteFileBytes(out, "before");
   for (const char* fault : {"write:1", "write:2", "write:3"}) {
+    if (Light() && std::string(fault) != "write:2") continue;
     for (const char* program : {"Rowsift", "Linesift"}) {
+      if (Light() && std::string(program) == "Linesift") continue;  // the same run writer
       twtest::ScopedEnv failing("TARNWICK_FAULT", fault);
       std::vector<std::string> args = {input, out, "/J", "2"};
       if (std::string(program) == "Rowsift") args.push_back("key(1,2)");
