@@ -13,6 +13,7 @@
 
 #include "common/platform/files.h"
 #include "common/platform/process.h"
+#include "common/words.h"
 #include "common/workfile.h"
 #include "sortcore/sjis.h"
 
@@ -96,17 +97,6 @@ std::string BoxText(const std::string& text) {
   return text.substr(0, kBoxNumberCharacters);
 }
 
-bool SameIgnoringCase(const std::string& a, const std::string& b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (tw::FoldAsciiLetter(static_cast<unsigned char>(a[i])) !=
-        tw::FoldAsciiLetter(static_cast<unsigned char>(b[i]))) {
-      return false;
-    }
-  }
-  return true;
-}
-
 // The work folder as it goes into the command, without one trailing separator.
 std::string WorkFolderWord(const std::string& folder, CommandStyle style) {
   std::string text = folder.substr(0, kPathBytes);
@@ -130,7 +120,7 @@ std::string OptionPieces(PageKind page, const WizardForm& form, CommandStyle sty
   if (form.ignoreCase) pieces += " /I";
   if (page == PageKind::kCsv) {
     std::string hex = form.hexDelimiter.substr(0, kPathBytes);
-    if (!SameIgnoringCase(hex, "2C")) pieces += " " + PlainWord("{0x" + hex + "}", style);
+    if (!tw::EqualNoCase(hex.c_str(), "2C")) pieces += " " + PlainWord("{0x" + hex + "}", style);
   }
   return pieces;
 }

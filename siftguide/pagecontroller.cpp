@@ -6,6 +6,7 @@
 #include <new>
 
 #include "common/platform/files.h"
+#include "common/words.h"
 
 namespace guide {
 namespace {
@@ -40,16 +41,6 @@ int HexDigitValue(char c) {
   if (c >= 'A' && c <= 'F') return c - 'A' + 10;
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
   return -1;
-}
-
-bool SameIgnoringCase(const std::string& a, const std::string& b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    char x = a[i] >= 'A' && a[i] <= 'Z' ? static_cast<char>(a[i] + 32) : a[i];
-    char y = b[i] >= 'A' && b[i] <= 'Z' ? static_cast<char>(b[i] + 32) : b[i];
-    if (x != y) return false;
-  }
-  return true;
 }
 
 }  // namespace
@@ -378,7 +369,7 @@ void PageController::ChooseOutput() {
   std::string chosenExtension;
   std::string path = view_->ChooseOutputFile(extension, &chosenExtension);
   if (path.empty()) return;
-  if (!SameIgnoringCase(chosenExtension, extension)) path += "." + extension;
+  if (!tw::EqualNoCase(chosenExtension.c_str(), extension.c_str())) path += "." + extension;
   view_->SetText(id::kOutput, path);
 }
 

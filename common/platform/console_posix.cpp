@@ -92,20 +92,29 @@ std::string ToConsoleText(const char* utf8) {
   return utf8 != nullptr ? utf8 : "";
 }
 
+namespace {
+
+// Appends the CP932 bytes of a table entry, or `replacement` for a unit without a form.
+void AppendCode(std::uint16_t code, char replacement, std::string* out) {
+  if (code == kNoForm) {
+    out->push_back(replacement);
+  } else if (code < 0x100) {
+    out->push_back(static_cast<char>(code));
+  } else {
+    out->push_back(static_cast<char>(code >> 8));
+    out->push_back(static_cast<char>(code & 0xFF));
+  }
+}
+
+}  // namespace
+
 std::string Utf16ToCp932(const std::uint16_t* units, std::size_t count) {
   const std::vector<std::uint16_t>& table = Cp932Table();
   std::string out;
   out.reserve(count * 2);
   for (std::size_t i = 0; i < count; ++i) {
     std::uint16_t code = table[units[i]];
-    if (code == kNoForm) {
-      out.push_back(' ');
-    } else if (code < 0x100) {
-      out.push_back(static_cast<char>(code));
-    } else {
-      out.push_back(static_cast<char>(code >> 8));
-      out.push_back(static_cast<char>(code & 0xFF));
-    }
+    AppendCode(code, ' ', &out);
   }
   return out;
 }
@@ -147,14 +156,7 @@ std::string Utf8ToAnsiText(const std::string& utf8) {
   while (pos < utf8.size()) {
     std::uint32_t value = DecodeUtf8(utf8, &pos);
     std::uint16_t code = value < 0x10000 ? table[value] : kNoForm;
-    if (code == kNoForm) {
-      out.push_back('?');
-    } else if (code < 0x100) {
-      out.push_back(static_cast<char>(code));
-    } else {
-      out.push_back(static_cast<char>(code >> 8));
-      out.push_back(static_cast<char>(code & 0xFF));
-    }
+    AppendCode(code, '?', &out);
   }
   return out;
 }
