@@ -227,4 +227,8 @@ bool IsIgnoreCaseOption(const char* word) {
   return IsOneOfNoCase(word, {"/I", "-i"});
 }
 
+bool IsHeaderOption(const char* word) {
+  return IsOneOfNoCase(word, {"/H", "-H", "/Header", "-Header"});
+}
+
 }  // namespace tw

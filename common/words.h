@@ -34,11 +34,13 @@ bool EqualNoCase(const char* a, const char* b);
 
 // The option words of the two sort programs, each spelling compared without case:
 // wide "/W" "-W" "/Wide" "-Wide", memory "/M" "-M" "/Mem" "-Mem", work folder "/T"
-// "-T" "/Tmp" "-Tmp", ignore case "/I" "-i".
+// "-T" "/Tmp" "-Tmp", ignore case "/I" "-i". The header option "/H" "-H" "/Header"
+// "-Header" (all four programs) keeps the first record on top, unsorted.
 bool IsWideOption(const char* word);
 bool IsMemoryOption(const char* word);
 bool IsFolderOption(const char* word);
 bool IsIgnoreCaseOption(const char* word);
+bool IsHeaderOption(const char* word);
 
 // The words text of a sort program: arguments first..argc-1, each followed by one
 // space. The value after a work-folder spelling that holds a space is enclosed in

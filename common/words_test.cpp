@@ -152,6 +152,13 @@ TEST_F(WordsTest, EqualNoCase) {
   EXPECT_TRUE(tw::EqualNoCase("\x82\x61x", "\x82\x61X"));
 }
 
+TEST_F(WordsTest, OptionSpellingsIgnoreCase) {
+  for (const char* w : {"/H", "-h", "/header", "-HEADER"}) EXPECT_TRUE(tw::IsHeaderOption(w)) << w;
+  for (const char* w : {"/He", "H", "/Head", "--H", ""}) EXPECT_FALSE(tw::IsHeaderOption(w)) << w;
+  EXPECT_TRUE(tw::IsWideOption("-wide"));
+  EXPECT_FALSE(tw::IsWideOption("/Wid"));
+}
+
 TEST_F(WordsTest, JoinArgumentWordsKeepsAWorkFolderWhole) {
   const char* const argv[] = {"prog", "in",    "out", "key(1)", "/T",        "C:\\My Work",
                               "-tmp", "D:\\x", "a b", "/T",     "say \"hi\""};

@@ -323,10 +323,10 @@ void StoreDouble(unsigned char* place, double value) {
 
 // Folds the ASCII capital letters among the first n bytes of a value that are
 // characters of their own: a Shift_JIS lead byte and the byte after it form one
-// character and stay as they are.
-void FoldSingleByteLetters(unsigned char* value, std::size_t n) {
+// character and stay as they are. In UTF-8 text every byte below 0x80 is a character.
+void FoldSingleByteLetters(unsigned char* value, std::size_t n, bool utf8) {
   for (std::size_t i = 0; i < n; ++i) {
-    if (IsShiftJisLeadByte(value[i])) {
+    if (!utf8 && IsShiftJisLeadByte(value[i])) {
       ++i;
     } else {
       value[i] = FoldAsciiLetter(value[i]);
@@ -365,7 +365,7 @@ void ReadKeyValue(const KeyLayout& layout, const SortKey& key, const char* recor
   auto* bytes = reinterpret_cast<unsigned char*>(v->text);
   if (key.type == 'S') {
     v->units = std::min(n, static_cast<std::size_t>(key.length));
-    if (layout.ignoreCase) FoldSingleByteLetters(bytes, v->units);
+    if (layout.ignoreCase) FoldSingleByteLetters(bytes, v->units, layout.utf8);
   } else if (key.type == 'Z') {
     v->number = ConvertFilteredText(bytes, n);
   } else {

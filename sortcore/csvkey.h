@@ -38,6 +38,10 @@ struct KeyLayout {
   // Shift_JIS rule from the start of the value, so the second byte of a double-byte
   // character is never folded.
   bool ignoreCase = false;
+  // Narrow text that is UTF-8: every byte below 0x80 is a character of its own, so
+  // every ASCII capital letter folds, and the bytes of multi-byte characters (0x80 and
+  // up) are never letters.
+  bool utf8 = false;
 };
 
 // Clears the key area (keys->keyAreaSize bytes) and fills it from the record's fields:

@@ -323,6 +323,12 @@ TEST(CompareKeyAreasTest, IgnoreCaseFoldsSingleByteCharactersOnly) {
   auto area = Key(fold, "\x83\x41Zz,x");
   EXPECT_EQ(std::string(area.begin(), area.end()), std::string("\x83\x41zz\0", 5));
 
+  // UTF-8 text: the letter behind "あ" (E3 81 82) folds, multi-byte bytes never do.
+  KeyLayout utf8{&keys, false, true, true};
+  EXPECT_EQ(Compare(utf8, "\xE3\x81\x82X", "\xE3\x81\x82x"), 0);
+  EXPECT_NE(Compare(fold, "\xE3\x81\x82X", "\xE3\x81\x82x"), 0);
+  EXPECT_EQ(Compare(utf8, "\xC3\x83", "\xC3\xA3"), -1);
+
   CsvKeySet wideKeys = MakeKeys({{1, 5, 'A', 'S'}}, true);
   KeyLayout wide{&wideKeys, true, true};
   auto x = WideKey(wide, u"Apple");

@@ -32,12 +32,22 @@ bool IsSecondByte(const unsigned char* line, std::int32_t pos) {
   return (pos - from) % 2 == 1;
 }
 
+// How the letters of narrow text fold: not at all, with Shift_JIS character
+// boundaries, or as UTF-8, where every byte below 0x80 is a character of its own and
+// the bytes of multi-byte characters (0x80 and up) are never letters.
+enum class Fold { kNone, kShiftJis, kUtf8 };
+
+Fold FoldOf(const LineOrder& order) {
+  if (!order.foldCase) return Fold::kNone;
+  return order.utf8 ? Fold::kUtf8 : Fold::kShiftJis;
+}
+
 // The bytes of a line from one position on, each ASCII letter that is a character of
 // its own folded to its small letter; the bytes of two-byte characters stay as they are.
 class FoldedBytes {
  public:
-  FoldedBytes(const unsigned char* line, std::int32_t from)
-      : at_(line + from), second_(IsSecondByte(line, from)) {}
+  FoldedBytes(const unsigned char* line, std::int32_t from, Fold fold)
+      : at_(line + from), utf8_(fold == Fold::kUtf8), second_(!utf8_ && IsSecondByte(line, from)) {}
 
   unsigned char Next() {
     unsigned char byte = *at_++;
@@ -45,7 +55,7 @@ class FoldedBytes {
       second_ = false;
       return byte;
     }
-    if (IsShiftJisLeadByte(byte)) {
+    if (!utf8_ && IsShiftJisLeadByte(byte)) {
       second_ = true;
       return byte;
     }
@@ -54,17 +64,19 @@ class FoldedBytes {
 
  private:
   const unsigned char* at_;  // the next byte
+  bool utf8_;                // UTF-8 text: every byte below 0x80 is a character
   bool second_;              // it is the second byte of a two-byte character
 };
 
 // n bytes of two lines from the same position, as unsigned values; folded as the
 // order asks. Each line's characters are counted from its own first byte.
 int CompareByteRun(const unsigned char* a, const unsigned char* b, std::int32_t from,
-                   std::int32_t n, bool fold) {
+                   std::int32_t n, Fold fold) {
   if (n <= 0) return 0;
-  if (!fold) return Sign(std::memcmp(a + from, b + from, static_cast<std::size_t>(n)));
-  FoldedBytes x(a, from);
-  FoldedBytes y(b, from);
+  if (fold == Fold::kNone)
+    return Sign(std::memcmp(a + from, b + from, static_cast<std::size_t>(n)));
+  FoldedBytes x(a, from, fold);
+  FoldedBytes y(b, from, fold);
   for (std::int32_t i = 0; i < n; ++i) {
     unsigned char p = x.Next();
     unsigned char q = y.Next();
@@ -80,7 +92,7 @@ int CompareUnitRun(const std::uint16_t* a, const std::uint16_t* b, std::int32_t 
 
 // Whole lines: the common beginning decides, then the shorter line sorts first.
 int CompareWholeBytes(const unsigned char* a, std::int32_t la, const unsigned char* b,
-                      std::int32_t lb, bool fold) {
+                      std::int32_t lb, Fold fold) {
   int r = CompareByteRun(a, b, 0, std::min(la, lb), fold);
   if (r != 0) return r;
   return (la > lb) - (la < lb);
@@ -178,11 +190,11 @@ double ReadKeptNumber(const Unit* text, std::int32_t n) {
 // bytes, folded as the full comparison folds them, then zero bytes behind the line's
 // end.
 std::uint64_t PackBytes(const unsigned char* line, std::int32_t length, std::int32_t from,
-                        std::int32_t width, bool fold) {
+                        std::int32_t width, Fold fold) {
   std::uint64_t packed = 0;
   std::int32_t real = Available(length, from, width);
-  if (fold && real > 0) {
-    FoldedBytes bytes(line, from);
+  if (fold != Fold::kNone && real > 0) {
+    FoldedBytes bytes(line, from, fold);
     for (std::int32_t i = 0; i < real; ++i) packed = (packed << 8) | bytes.Next();
   } else {
     for (std::int32_t i = 0; i < real; ++i) packed = (packed << 8) | line[from + i];
@@ -201,14 +213,14 @@ int PrefixDirection(const LineOrder& order) {
 }
 
 std::uint64_t LinePrefix(const LineOrder& order, const unsigned char* line, std::int32_t length) {
-  if (order.keyCount == 0) return PackBytes(line, length, 0, 8, order.foldCase);
+  if (order.keyCount == 0) return PackBytes(line, length, 0, 8, FoldOf(order));
   const SortKey& key = order.keys[0];
   if (key.type != 'S') return 0;
   std::int32_t start = key.position - 1;
   if (length < start) return static_cast<std::uint64_t>(length);
   // The key's padded window as far as 7 bytes go.
   std::int32_t width = std::min<std::int32_t>(key.length, 7);
-  std::uint64_t packed = PackBytes(line, length, start, width, order.foldCase);
+  std::uint64_t packed = PackBytes(line, length, start, width, FoldOf(order));
   packed <<= 8 * (7 - width);
   return (std::uint64_t{1} << 56) | packed;
 }
@@ -223,8 +235,8 @@ double WideKeyNumber(const std::uint16_t* units, std::int32_t n) {
 
 int CompareLineBytes(const LineOrder& order, const unsigned char* a, std::int32_t lengthA,
                      const unsigned char* b, std::int32_t lengthB) {
-  if (order.keyCount == 0) return CompareWholeBytes(a, lengthA, b, lengthB, order.foldCase);
-  bool fold = order.foldCase;
+  const Fold fold = FoldOf(order);
+  if (order.keyCount == 0) return CompareWholeBytes(a, lengthA, b, lengthB, fold);
   auto compareRun = [fold](const unsigned char* x, const unsigned char* y, std::int32_t from,
                            std::int32_t n) { return CompareByteRun(x, y, from, n, fold); };
   return CompareByKeys(order, a, lengthA, b, lengthB, compareRun, KeyNumber);

@@ -38,6 +38,7 @@ struct LineOrder {
   const SortKey* keys = nullptr;  // column keys, most significant first
   int keyCount = 0;               // 0: whole lines, ascending
   bool foldCase = false;          // narrow text: "A" to "Z" compare as "a" to "z"
+  bool utf8 = false;              // narrow text is UTF-8 (folding skips no byte after a lead)
 };
 
 // Compares two lines of narrow text: greater than 0 when line a sorts after line b,

@@ -288,6 +288,34 @@ std::vector<tw::SortKey> RandomKeys(std::mt19937* random) {
   return keys;
 }
 
+// UTF-8 text folds every ASCII letter: after "あ" (E3 81 82) the Shift_JIS rule would
+// pair 0x81 0x82 and take the letter behind them as a second byte.
+TEST(CompareLineBytes, Utf8FoldingFoldsEveryAsciiLetter) {
+  const std::string hiraganaA = "\xE3\x81\x82";
+  const std::vector<tw::SortKey> wholeLine;
+  const std::vector<tw::SortKey> column = {Key(4, 2)};
+  for (const auto* keys : {&wholeLine, &column}) {
+    tw::LineOrder order;
+    order.keys = keys->data();
+    order.keyCount = static_cast<int>(keys->size());
+    order.foldCase = true;
+    order.utf8 = true;
+    const std::string a = hiraganaA + "Ab";
+    const std::string b = hiraganaA + "aB";
+    auto bytes = [](const std::string& s) {
+      return reinterpret_cast<const unsigned char*>(s.data());
+    };
+    EXPECT_EQ(tw::CompareLineBytes(order, bytes(a), 5, bytes(b), 5), 0);
+    EXPECT_EQ(tw::LinePrefix(order, bytes(a), 5), tw::LinePrefix(order, bytes(b), 5));
+    // Multi-byte characters are never folded: "Ã" (C3 83) and "ã" (C3 A3) differ.
+    const std::string upper = "xyz\xC3\x83";
+    const std::string lower = "xyz\xC3\xA3";
+    EXPECT_LT(tw::CompareLineBytes(order, bytes(upper), 5, bytes(lower), 5), 0);
+    order.utf8 = false;  // the Shift_JIS rule reads the letter as a second byte
+    EXPECT_NE(tw::CompareLineBytes(order, bytes(a), 5, bytes(b), 5), 0);
+  }
+}
+
 TEST(CompareLineBytes, AgreesWithAValueOfEachLine) {
   std::mt19937 random(31);
   static const char kAlphabet[] = "aAbB\0\x83\x41\x61\xB1 ,.-19";
