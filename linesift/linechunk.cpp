@@ -25,6 +25,7 @@
 #include "linesift/settings.h"
 #include "sortcore/lineorder.h"
 #include "sortcore/readahead.h"
+#include "sortcore/runfile.h"
 #include "sortcore/threads.h"
 
 namespace tw {
@@ -59,6 +60,8 @@ struct LoaderState {
   std::int64_t scan = 0;                   // the next unit to scan in the chunk
   std::int64_t dataEnd = 0;                // units of data in the chunk
   std::int64_t markUnits = 0;              // a byte-order mark consumed before the first line
+  bool headerTaken = false;                // the header option's first line is in the head
+  std::string header;                      // that line's bytes (wide: its units' bytes)
   LineOrder order;                         // the order of the settings, for sort prefixes
   int prefixDirection = 0;                 // narrow: the direction of prefixes; 0: none
   int runCount = 0;                        // run files written (or begun)
@@ -308,6 +311,24 @@ bool OpenInput(const std::string& inputName) {
     g_loader.scan = 1;
     g_loader.markUnits = 1;
   }
+  static const unsigned char kUtf8Mark[] = {0xEF, 0xBB, 0xBF};
+  if (sizeof(Unit) == 1 && TextSettings().utf8Mark && g_loader.dataEnd >= 3 &&
+      std::memcmp(g_loader.chunk, kUtf8Mark, 3) == 0) {
+    g_loader.scan = 3;
+    g_loader.markUnits = 3;
+  }
+  return true;
+}
+
+// A complete line: under the header option the input's first line goes into the head
+// of every run instead of the tables; every other line is registered.
+template <typename Unit>
+bool AcceptLine(std::int64_t start, std::int64_t length) {
+  if (!TextSettings().header || g_loader.headerTaken) return RegisterLine<Unit>(start, length);
+  if (length > kMaxLineLength) return LineTooLong();
+  g_loader.headerTaken = true;
+  g_loader.header.assign(reinterpret_cast<const char*>(g_loader.chunk + start * sizeof(Unit)),
+                         static_cast<std::size_t>(length) * sizeof(Unit));
   return true;
 }
 
@@ -363,7 +384,7 @@ std::int64_t LoadLine(const std::string& inputName) {
       s.scan = lf + 1;
       std::int64_t length = lf - lineStart;
       if (length > 0 && units[lf - 1] == '\r') --length;
-      return RegisterLine<Unit>(lineStart, length) ? consumed : 0;
+      return AcceptLine<Unit>(lineStart, length) ? consumed : 0;
     }
     consumed += s.dataEnd - s.scan;
     s.scan = s.dataEnd;
@@ -376,7 +397,7 @@ std::int64_t LoadLine(const std::string& inputName) {
     if (s.unread == 0) {
       if (partial == 0) return FinishInput<Unit>();
       // The last line has no line feed; a carriage return at its end is data.
-      return RegisterLine<Unit>(lineStart, partial) ? consumed : 0;
+      return AcceptLine<Unit>(lineStart, partial) ? consumed : 0;
     }
     if (s.dataEnd * static_cast<std::int64_t>(sizeof(Unit)) < s.capacity) {
       // Room is left in the chunk: the next piece of the input goes behind the data.
@@ -515,6 +536,16 @@ void ReleaseLineMemory() {
   plat::FreeLargeBuffer(g_loader.chunk);
   g_loader.chunk = nullptr;
   g_loader.capacity = 0;
+}
+
+RunHead LineRunHead() {
+  const TextSortSettings& settings = TextSettings();
+  RunHead head;
+  head.byteOrderMark = settings.wide && settings.byteOrderMark;
+  head.utf8Mark = !settings.wide && settings.utf8Mark;
+  head.hasHeader = g_loader.headerTaken;
+  head.header = g_loader.header;
+  return head;
 }
 
 void ResetLineLoader() {

@@ -8,11 +8,15 @@
 // A line's data is its bytes (narrow) or 16-bit units (wide) up to its line feed,
 // without the line feed and without a carriage return directly before it; any other
 // carriage return is data. The unit right behind each registered line is set to zero.
-// In wide mode only the byte-order mark at the very start of the file is dropped.
+// In wide mode only the byte-order mark at the very start of the file is dropped; in
+// narrow mode the UTF-8 mark EF BB BF there. Under the header option the first line is
+// not sorted: it goes into the head of every run (with the mark), see LineRunHead.
 #pragma once
 
 #include <cstdint>
 #include <string>
+
+#include "sortcore/runfile.h"
 
 namespace tw {
 
@@ -62,6 +66,9 @@ std::int64_t LoadNextLineWide(const std::string& inputName);
 bool LineLoadingFailed();
 // The number of run files written.
 int LineRunCount();
+// What every run starts with: the input's mark and, under the header option, the
+// first line (once it was loaded).
+RunHead LineRunHead();
 // Frees the chunk buffer and the tables; the run count and the failure flag stay.
 // Safe to call more than once.
 void ReleaseLineMemory();

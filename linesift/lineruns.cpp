@@ -36,14 +36,16 @@ int WriteLineRun(std::int64_t count, int runNumber) {
     return RunRecord{tables.starts[i], static_cast<std::uint32_t>(tables.lengths[i])};
   };
   std::int32_t n = static_cast<std::int32_t>(count);
-  if (settings.wide) return WriteRunWide(n, runNumber, settings.byteOrderMark, lineAt);
-  return WriteRun(n, runNumber, lineAt);
+  const RunHead head = LineRunHead();
+  if (settings.wide) return WriteRunWide(n, runNumber, head, lineAt);
+  return WriteRun(n, runNumber, head, lineAt);
 }
 
 std::string MergeOptionsText() {
   const TextSortSettings& settings = TextSettings();
   std::string options;
   if (settings.wide) options += settings.byteOrderMark ? "/Wide " : "/W ";
+  if (settings.header) options += "/H ";
   if (settings.ignoreCase) options += "/I";
   return options;
 }

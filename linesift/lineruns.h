@@ -1,6 +1,7 @@
 // Line runs and the merge hand-off of Linesift: each sorted chunk becomes a run file
 // in the private work folder (every line followed by CR LF; in wide mode the input's
-// byte-order mark first); several runs are listed in a list file and merged by
+// byte-order mark or UTF-8 mark first, then the header line under the header option);
+// several runs are listed in a list file and merged by
 // Lineweave, started from the folder of Linesift itself.
 #pragma once
 
@@ -22,7 +23,8 @@ constexpr std::int32_t kLineWriteBuffer = 8000000;
 int WriteLineRun(std::int64_t count, int runNumber);
 
 // The options text handed to the merge program: "/Wide " or "/W " in wide mode (by
-// whether the input had a byte-order mark), then "/I" with the ignore-case option.
+// whether the input had a byte-order mark), "/H " with the header option, then "/I"
+// with the ignore-case option.
 std::string MergeOptionsText();
 
 // The merge program's command line for `runCount` runs listed in `listPath`, with

@@ -66,11 +66,12 @@ int FinishSingleRun() {
   return 0;
 }
 
-// No run: the input held no line. The output is empty (in wide mode with a
-// byte-order mark only the mark), made through an empty run like any other result.
+// No run: the input held no line to sort. The output is the runs' head alone (the
+// mark and the header line, as far as the input had them; an empty input gives an
+// empty output), made through an empty run like any other result.
 int FinishEmptyInput() {
   const tw::TextSortSettings& settings = tw::TextSettings();
-  if (tw::WriteEmptyRun(0, settings.wide, settings.byteOrderMark) != 0) return Failed();
+  if (tw::WriteEmptyRun(0, settings.wide, tw::LineRunHead()) != 0) return Failed();
   return FinishSingleRun();
 }
 

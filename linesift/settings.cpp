@@ -16,6 +16,7 @@
 #include "common/words.h"
 #include "common/workfile.h"
 #include "sortcore/filekind.h"
+#include "sortcore/runfile.h"
 #include "sortcore/threads.h"
 
 namespace tw {
@@ -141,6 +142,12 @@ int TakeWords(const std::string& words, std::string* keyText) {
     } else if (IsIgnoreCaseOption(w)) {
       g_settings.ignoreCase = true;
       pending = Pending::kNone;
+    } else if (IsHeaderOption(w)) {
+      if (!g_settings.header) {
+        g_settings.header = true;
+        PrintSetting("%s", kHeaderSettingLine);
+      }
+      pending = Pending::kNone;
     } else if (IsThreadsOption(w)) {
       pending = Pending::kThreads;
     } else if (pending == Pending::kThreads) {
@@ -161,6 +168,15 @@ int TakeWords(const std::string& words, std::string* keyText) {
     }
   }
   return 0;
+}
+
+// A narrow input that starts with EF BB BF is UTF-8: the mark is kept apart from the
+// lines and written once at the start of the output.
+void TakeUtf8Mark() {
+  std::string start;
+  if (g_settings.wide || !ReadFileStart(g_settings.inputName, 3, &start)) return;
+  g_settings.utf8Mark = start == "\xEF\xBB\xBF";
+  if (g_settings.utf8Mark) PrintSetting("%s", kUtf8SettingLine);
 }
 
 void PrintCaseLine() {
@@ -220,6 +236,7 @@ LineOrder TextLineOrder() {
   order.keys = g_settings.columnKeys.keys;
   order.keyCount = g_settings.columnKeys.count;
   order.foldCase = g_settings.ignoreCase && !g_settings.wide;
+  order.utf8 = g_settings.utf8Mark;
   return order;
 }
 
@@ -253,6 +270,7 @@ int ParseTextSortArguments(int argc, char** argv) {
   SetWorkFolder(DefaultWorkFolder());
   std::string keyText;
   if (TakeWords(words, &keyText) != 0) return -1;
+  TakeUtf8Mark();
   PrintCaseLine();
   if (TakeKeys(keyText, table.get()) != 0) return -1;
   if (TakeFirstLineLength() != 0) return -1;

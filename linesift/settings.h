@@ -20,6 +20,8 @@ struct TextSortSettings {
   OutputFile output;                 // the checked output file (not in stdout mode)
   bool wide = false;                 // UTF-16LE input; columns count 16-bit units
   bool byteOrderMark = false;        // the input starts with the bytes FF FE
+  bool utf8Mark = false;             // a narrow input starts with the bytes EF BB BF
+  bool header = false;               // the first line stays on top, unsorted
   bool ignoreCase = false;           // the ignore-case option was given
   std::int64_t memoryBudget = 0;     // chunk memory in bytes; 0 means automatic
   int threads = 0;                   // sort threads from the thread option; 0 = default
@@ -34,7 +36,8 @@ TextSortSettings& TextSettings();
 // Back to the initial settings (tests run several command lines in one process).
 void ResetTextSortSettings();
 // The order of lines that the settings ask for: the column keys, or whole lines;
-// ASCII case folded only for narrow text with the ignore-case option.
+// ASCII case folded only for narrow text with the ignore-case option (by the UTF-8
+// rule when the input has the UTF-8 mark).
 LineOrder TextLineOrder();
 
 // Reads the arguments (argv[1] the input, argv[2] the output, then option words and

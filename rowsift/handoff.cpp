@@ -21,6 +21,7 @@ std::string MergeCommandLine(const SortSettings& settings, const std::string& pr
                              const std::string& listFile, const std::string& output) {
   std::string options;
   if (settings.wide) options += settings.byteOrderMark ? "/Wide " : "/W ";
+  if (settings.header) options += "/H ";
   if (settings.ignoreCase) options += "/I";
   return "\"" + program + "\" \"" + listFile + "\" \"" + output + "\" \"" + settings.keyText +
          "\" " + options;

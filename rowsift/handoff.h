@@ -5,7 +5,6 @@
 #include <string>
 
 #include "common/platform/process.h"
-
 #include "rowsift/settings.h"
 
 namespace tw {
@@ -18,7 +17,8 @@ std::string MergeProgramFileName();
 
 // The merge command line: the program, the list file, the output and the key text in
 // bracket form, each in double quotes, then "/Wide " (input with a byte-order mark)
-// or "/W " (wide from the option alone) and "/I" as the settings require.
+// or "/W " (wide from the option alone), "/H " (the header option: every run starts
+// with the header record) and "/I" as the settings require.
 std::string MergeCommandLine(const SortSettings& settings, const std::string& program,
                              const std::string& listFile, const std::string& output);
 

@@ -57,6 +57,8 @@ ChunkLoader::ChunkLoader(const SortSettings& settings, const KeyLayout& layout, 
       order_(MakeRowOrder(memory)),
       keyArea_(static_cast<std::size_t>(layout.keys->keyAreaSize)),
       memory_(memory) {
+  head_.byteOrderMark = settings.wide && settings.byteOrderMark;
+  head_.utf8Mark = !settings.wide && settings.utf8Mark;
   ResetTable();
 }
 
@@ -108,7 +110,9 @@ std::int64_t ChunkLoader::LoadNext() {
         scan_ += unit;
       }
     }
-    if (begin < end) {
+    if (unit == 1 && atFileStart_ && !SkipUtf8Mark(&begin, end)) {
+      // The first bytes are not all in yet.
+    } else if (begin < end) {
       std::size_t lf;
       if constexpr (sizeof(Unit) == 1) {
         lf = FindNarrowRecordEnd(begin, end);
@@ -149,6 +153,20 @@ std::int64_t ChunkLoader::LoadNext() {
       return -1;
     }
   }
+}
+
+// Drops the UTF-8 mark at the start of a narrow input once its three bytes are in the
+// buffer (or the input ended before them). False while that is still open.
+bool ChunkLoader::SkipUtf8Mark(std::size_t* begin, std::size_t end) {
+  static const unsigned char kMark[] = {0xEF, 0xBB, 0xBF};
+  if (end - *begin < sizeof kMark && !endOfInput_) return false;
+  atFileStart_ = false;
+  if (settings_.utf8Mark && end - *begin >= sizeof kMark &&
+      std::memcmp(memory_->chunk + *begin, kMark, sizeof kMark) == 0) {
+    *begin += sizeof kMark;
+    scan_ += sizeof kMark;
+  }
+  return true;
 }
 
 std::size_t ChunkLoader::FindNarrowRecordEnd(std::size_t begin, std::size_t end) {
@@ -248,6 +266,10 @@ std::int64_t ChunkLoader::AddRow(std::int64_t offset, std::int64_t length, std::
     return -1;
   }
   const std::int64_t unit = settings_.wide ? 2 : 1;
+  if (settings_.header && !head_.hasHeader) {
+    TakeHeader(offset * unit, length * unit, taken * unit);
+    return taken;
+  }
   const char* record = memory_->chunk + offset * unit;
   std::uint64_t sortKey = 0;
   const std::int64_t entryBytes = KeyRecord(record, static_cast<std::uint32_t>(length), &sortKey);
@@ -268,6 +290,14 @@ std::int64_t ChunkLoader::AddRow(std::int64_t offset, std::int64_t length, std::
            entryBytes);
   scan_ = (offset + taken) * unit;
   return taken;
+}
+
+// The input's first record under the header option: kept (bytes, without line end)
+// for the head of every run, and no row of the chunk.
+void ChunkLoader::TakeHeader(std::int64_t offset, std::int64_t length, std::int64_t taken) {
+  head_.hasHeader = true;
+  head_.header.assign(memory_->chunk + offset, static_cast<std::size_t>(length));
+  scan_ = offset + taken;
 }
 
 // Keys a record: its sort key and, when rows keep key entries, its encoded keys in
@@ -332,9 +362,8 @@ bool ChunkLoader::FlushChunk() {
     const SortRow& row = rows[i];
     return RunRecord{memory.chunk + row.offset, RecordLengthOf(memory, row)};
   };
-  const int written = settings_.wide
-                          ? WriteRunWide(rowCount_, run, settings_.byteOrderMark, recordAt)
-                          : WriteRun(rowCount_, run, recordAt);
+  const int written = settings_.wide ? WriteRunWide(rowCount_, run, head_, recordAt)
+                                     : WriteRun(rowCount_, run, head_, recordAt);
   ResetTable();
   return written == 0;
 }

@@ -12,6 +12,7 @@
 #include "rowsift/sortmemory.h"
 #include "sortcore/csvkey.h"
 #include "sortcore/readahead.h"
+#include "sortcore/runfile.h"
 
 namespace tw {
 
@@ -19,7 +20,10 @@ constexpr std::int64_t kLongestRecord = 65535;  // bytes (narrow) or units (wide
 
 // A record ends at the first line feed outside double quotes; a carriage return
 // directly before that line feed belongs to the line end, every other one is data.
-// The byte-order mark of a wide input is dropped; a U+FEFF anywhere else is data.
+// The byte-order mark of a wide input, and the UTF-8 mark EF BB BF at the start of a
+// narrow one, are dropped from the records and kept in the runs' head; a U+FEFF
+// anywhere else is data. With the header option the input's first record is no row:
+// it goes into the head of every run.
 // An input that ends inside double quotes is refused: its last record has no end that
 // a run file could keep (the line end written after it would read as part of a
 // quoted field, and the merge would take the records after it into it), so neither
@@ -43,6 +47,8 @@ class ChunkLoader {
   const SortRow& LastRow() const { return RowsOf(*memory_)[rowCount_ - 1]; }
   const char* RecordBytes(const SortRow& row) const { return memory_->chunk + row.offset; }
   int RunCount() const { return runCount_; }
+  // What every run starts with (marks and header record), as far as loaded.
+  const RunHead& Head() const { return head_; }
   // Closes the input (also done when loading ends).
   void Close();
 
@@ -58,6 +64,8 @@ class ChunkLoader {
   bool FlushChunk();
   std::int64_t AddRow(std::int64_t offset, std::int64_t length, std::int64_t taken);
   std::int64_t KeyRecord(const char* record, std::uint32_t length, std::uint64_t* sortKey);
+  bool SkipUtf8Mark(std::size_t* begin, std::size_t end);
+  void TakeHeader(std::int64_t offset, std::int64_t length, std::int64_t taken);
   bool HasRoom(std::int64_t entryBytes) const;
   void StoreRow(std::uint32_t offset, std::uint32_t length, std::uint64_t sortKey,
                 std::int64_t entryBytes);
@@ -75,6 +83,7 @@ class ChunkLoader {
   bool finished_ = false;                  // loading has ended
   bool endOfInput_ = false;                // every byte of the input is in the buffer
   bool atFileStart_ = true;                // no record has been taken yet (for the byte-order mark)
+  RunHead head_;                           // what every run starts with
   std::int64_t inputSize_ = 0;             // bytes of the input, from the memory plan's look
   std::int64_t readTotal_ = 0;             // bytes read so far
   std::int64_t dataEnd_ = 0;               // bytes of data in the chunk buffer

@@ -88,20 +88,21 @@ bool DeliverOnlyRun(SortSettings* settings) {
   return false;
 }
 
-// No run: the input held no record. Its output is empty (in wide mode with a
-// byte-order mark only the mark), made through an empty run like any other result.
-bool DeliverEmptyResult(SortSettings* settings) {
-  if (WriteEmptyRun(0, settings->wide, settings->byteOrderMark) != 0) {
+// No run: the input held no record to sort. Its output is the head alone (the mark
+// and the header record, as far as the input had them; an empty input gives an empty
+// output), made through an empty run like any other result.
+bool DeliverEmptyResult(SortSettings* settings, const RunHead& head) {
+  if (WriteEmptyRun(0, settings->wide, head) != 0) {
     plat::RemoveFile(MakeRunFileName(0));
     return false;
   }
   return DeliverOnlyRun(settings);
 }
 
-bool DeliverResult(SortSettings* settings, int runCount) {
+bool DeliverResult(SortSettings* settings, int runCount, const RunHead& head) {
   if (runCount > 1) return MergeRuns(*settings, runCount);
   if (runCount == 1) return DeliverOnlyRun(settings);
-  return DeliverEmptyResult(settings);
+  return DeliverEmptyResult(settings, head);
 }
 
 int EndRun(int status) {
@@ -118,24 +119,26 @@ int SortInput(SortSettings* settings) {
   }
   // An empty input has nothing to load or plan memory for: its result is empty.
   if (plat::FileSize(settings->inputName) == 0)
-    return EndRun(DeliverEmptyResult(settings) ? 0 : kFailed);
+    return EndRun(DeliverEmptyResult(settings, RunHead()) ? 0 : kFailed);
   SetSortThreads(settings->threads);
   SortMemory memory;
   if (PlanSortMemory(*settings, &memory) != 0) {
     ReleaseSortMemory(&memory);
     return EndRun(kRefused);
   }
-  const KeyLayout layout{&settings->keys, settings->wide, settings->ignoreCase};
+  const KeyLayout layout{&settings->keys, settings->wide, settings->ignoreCase, settings->utf8Mark};
   bool sorted;
   int runCount;
+  RunHead head;
   {
     ChunkLoader loader(*settings, layout, &memory);
     sorted = LoadAll(*settings, &loader);
     runCount = loader.RunCount();
+    head = loader.Head();
   }
   ReleaseSortMemory(&memory);
   if (sorted) {
-    sorted = DeliverResult(settings, runCount);
+    sorted = DeliverResult(settings, runCount, head);
   } else {
     RemoveRuns(runCount);
   }

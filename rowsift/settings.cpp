@@ -22,6 +22,7 @@
 #include "common/words.h"
 #include "common/workfile.h"
 #include "sortcore/filekind.h"
+#include "sortcore/runfile.h"
 #include "sortcore/threads.h"
 
 namespace tw {
@@ -46,14 +47,16 @@ std::int64_t LeadingNumber(const char* word) {
   return negative ? -value : value;
 }
 
-// Reads the first two bytes of the input; true with `*mark` when it could be opened.
-bool ReadByteOrderMark(const std::string& path, bool* mark) {
+// Reads the first bytes of the input; true with its marks when it could be opened:
+// `*mark` for the UTF-16LE byte-order mark FF FE, `*utf8Mark` for EF BB BF.
+bool ReadByteOrderMark(const std::string& path, bool* mark, bool* utf8Mark) {
   plat::FileHandle file = plat::OpenFile(path, plat::OpenMode::kRead);
   if (file == plat::kNoFile) return false;
-  unsigned char bytes[2] = {0, 0};
-  std::int64_t n = plat::ReadFile(file, bytes, 2);
+  unsigned char bytes[3] = {0, 0, 0};
+  std::int64_t n = plat::ReadFile(file, bytes, 3);
   plat::CloseFile(file);
-  *mark = n == 2 && bytes[0] == 0xFF && bytes[1] == 0xFE;
+  *mark = n >= 2 && bytes[0] == 0xFF && bytes[1] == 0xFE;
+  *utf8Mark = n == 3 && bytes[0] == 0xEF && bytes[1] == 0xBB && bytes[2] == 0xBF;
   return true;
 }
 
@@ -101,6 +104,12 @@ bool ReadWords(const std::string& words, SortSettings* s, std::string* keyText) 
       pending = Pending::kFolder;
     } else if (IsIgnoreCaseOption(w)) {
       s->ignoreCase = true;
+      pending = Pending::kNone;
+    } else if (IsHeaderOption(w)) {
+      if (!s->header) {
+        s->header = true;
+        PrintSetting("%s", kHeaderSettingLine);
+      }
       pending = Pending::kNone;
     } else if (IsThreadsOption(w)) {
       pending = Pending::kThreads;
@@ -203,7 +212,8 @@ int ParseSortArguments(int argc, const char* const* argv, SortSettings* s) {
   s->inputName = argv[1];
   std::string words;
   if (!CheckSortInput(s->inputName)) return -1;
-  if (!ReadByteOrderMark(s->inputName, &s->byteOrderMark)) {
+  bool utf8Mark = false;
+  if (!ReadByteOrderMark(s->inputName, &s->byteOrderMark, &utf8Mark)) {
     ReportError(kMissingInput, s->inputName.c_str());
     return -1;
   }
@@ -216,6 +226,9 @@ int ParseSortArguments(int argc, const char* const* argv, SortSettings* s) {
   SetWorkInputName(s->inputName);
   std::string keyText;
   if (!ReadWords(words, s, &keyText)) return -1;
+  // The UTF-8 mark means something only to narrow text.
+  s->utf8Mark = utf8Mark && !s->wide;
+  if (s->utf8Mark) PrintSetting("%s", kUtf8SettingLine);
   PrintCaseLine(*s);
   if (!ReadKeys(keyText, s)) return -1;
   s->firstLineLength = MeasureFirstLine(s->inputName, s->wide, s->byteOrderMark);

@@ -26,6 +26,8 @@ struct SortSettings {
   OutputFile output;                 // the checked output file (not in stdout mode)
   bool wide = false;                 // the input is UTF-16LE
   bool byteOrderMark = false;        // the input starts with the bytes 0xFF 0xFE
+  bool utf8Mark = false;             // a narrow input starts with the bytes EF BB BF
+  bool header = false;               // the first record stays on top, unsorted
   bool ignoreCase = false;           // narrow string keys fold ASCII letters
   std::int64_t memoryBudget = 0;     // bytes from the memory option; 0 = automatic
   int threads = 0;                   // sort threads from the thread option; 0 = default

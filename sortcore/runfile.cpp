@@ -27,6 +27,7 @@ namespace {
 constexpr char kLineEnd[] = {'\r', '\n'};
 constexpr char kWideLineEnd[] = {'\r', '\0', '\n', '\0'};
 constexpr char kByteOrderMark[] = {'\xFF', '\xFE'};
+constexpr char kUtf8Mark[] = {'\xEF', '\xBB', '\xBF'};
 constexpr std::size_t kCopyPiece = 16384;
 
 bool WriteAll(std::FILE* stream, const void* bytes, std::size_t n) {
@@ -102,8 +103,18 @@ int CopyNarrow(plat::FileHandle file, std::FILE* stream) {
 RunFileWriter::RunFileWriter(int runNumber, bool wide)
     : name_(MakeRunFileName(runNumber)), wide_(wide) {}
 
-bool RunFileWriter::Begin(bool byteOrderMark) {
-  if (WriteWorkFile(name_, kByteOrderMark, byteOrderMark ? 2 : 0) < 0) failed_ = true;
+bool RunFileWriter::Begin(const RunHead& head) {
+  std::int64_t written;
+  if (wide_) {
+    written = WriteWorkFile(name_, kByteOrderMark, head.byteOrderMark ? 2 : 0);
+  } else {
+    written = WriteWorkFile(name_, kUtf8Mark, head.utf8Mark ? 3 : 0);
+  }
+  if (written < 0) failed_ = true;
+  if (!failed_ && head.hasHeader) {
+    const std::size_t unit = wide_ ? 2 : 1;
+    Write(head.header.data(), static_cast<std::uint32_t>(head.header.size() / unit));
+  }
   return !failed_;
 }
 
@@ -238,22 +249,22 @@ bool BlockedRunWriter::Finish() {
   return !failed_;
 }
 
-int WriteEmptyRun(int runNumber, bool wide, bool byteOrderMark) {
+int WriteEmptyRun(int runNumber, bool wide, const RunHead& head) {
   RunFileWriter writer(runNumber, wide);
-  writer.Begin(wide && byteOrderMark);
+  writer.Begin(head);
   return writer.Finish();
 }
 
-int WriteRun(std::int32_t n, int runNumber, const char* const* starts,
+int WriteRun(std::int32_t n, int runNumber, const RunHead& head, const char* const* starts,
              const std::int32_t* lengths) {
-  return WriteRun(n, runNumber, [&](std::int32_t i) {
+  return WriteRun(n, runNumber, head, [&](std::int32_t i) {
     return RunRecord{starts[i], static_cast<std::uint32_t>(lengths[i])};
   });
 }
 
-int WriteRunWide(std::int32_t n, int runNumber, bool byteOrderMark,
+int WriteRunWide(std::int32_t n, int runNumber, const RunHead& head,
                  const std::uint16_t* const* starts, const std::int32_t* lengths) {
-  return WriteRunWide(n, runNumber, byteOrderMark, [&](std::int32_t i) {
+  return WriteRunWide(n, runNumber, head, [&](std::int32_t i) {
     return RunRecord{starts[i], static_cast<std::uint32_t>(lengths[i])};
   });
 }

@@ -1,8 +1,11 @@
 // Run files and the copy of a result to standard output, shared by the sort programs.
 //
 // A run file holds the records of one sorted chunk in their sorted order, each as the
-// bytes (or UTF-16 units) it was loaded with, followed by CR LF; a wide run starts
-// with the input's byte-order mark when the input had one. Runs are written through
+// bytes (or UTF-16 units) it was loaded with, followed by CR LF. In front of them
+// stands the run's head: the input's byte-order mark when it had one (FF FE for a
+// wide input, EF BB BF for a UTF-8 one) and, with the header option, the input's first
+// record and its line end; every run of a sort repeats the head, so that a run alone is
+// a whole result and a merge of runs keeps one head and drops the others. Runs are written through
 // the one work-file writer (common/workfile.h) under the names of MakeRunFileName.
 #pragma once
 
@@ -21,12 +24,28 @@ struct RunRecord {
   std::uint32_t length;
 };
 
+// What a run file holds before its records.
+struct RunHead {
+  bool byteOrderMark = false;  // a wide input began with FF FE
+  bool utf8Mark = false;       // a narrow input began with EF BB BF
+  bool hasHeader = false;      // the header option took the input's first record
+  std::string header;          // its bytes (wide: its units' bytes), without line end
+};
+
+// The settings lines of the header option and of an input with the UTF-8 mark (both
+// sort programs print them).
+inline constexpr const char* kHeaderSettingLine =
+    "◇先頭のレコードは見出し行として並べ替えずに出力の先頭に置きます\n";
+inline constexpr const char* kUtf8SettingLine =
+    "◇入力ファイルはUTF-8です(先頭のBOMは出力の先頭に一度だけ書きます)\n";
+
 // Writes the records of one run file, one after the other, each with its line end.
 class RunFileWriter {
  public:
   RunFileWriter(int runNumber, bool wide);
-  // Wide runs: writes the byte-order mark, or nothing, which still creates the file.
-  bool Begin(bool byteOrderMark);
+  // Writes the head (marks of the other width are ignored), or nothing, which still
+  // creates the file.
+  bool Begin(const RunHead& head);
   // Appends one record and its CR LF; false once anything failed (the writer printed
   // its message), after which further records are not written.
   bool Write(const void* start, std::uint32_t length);
@@ -117,31 +136,33 @@ void WriteRecords(RunFileWriter* writer, std::int32_t n, RecordAt& recordAt) {
   }
 }
 
-// Writes n records, in the order recordAt(0), ..., recordAt(n-1) gives them, as run
-// file `runNumber`. Returns 0, or -1 when the run could not be written whole.
+// Writes n records, in the order recordAt(0), ..., recordAt(n-1) gives them, after the
+// head as run file `runNumber`. Returns 0, or -1 when the run could not be written
+// whole.
 template <typename RecordAt>
-int WriteRun(std::int32_t n, int runNumber, RecordAt&& recordAt) {
+int WriteRun(std::int32_t n, int runNumber, const RunHead& head, RecordAt&& recordAt) {
   RunFileWriter writer(runNumber, false);
-  WriteRecords(&writer, n, recordAt);
+  if (writer.Begin(head)) WriteRecords(&writer, n, recordAt);
   return writer.Finish();
 }
 
-// The same for UTF-16 records, after the byte-order mark when the input had one.
+// The same for UTF-16 records.
 template <typename RecordAt>
-int WriteRunWide(std::int32_t n, int runNumber, bool byteOrderMark, RecordAt&& recordAt) {
+int WriteRunWide(std::int32_t n, int runNumber, const RunHead& head, RecordAt&& recordAt) {
   RunFileWriter writer(runNumber, true);
-  if (writer.Begin(byteOrderMark)) WriteRecords(&writer, n, recordAt);
+  if (writer.Begin(head)) WriteRecords(&writer, n, recordAt);
   return writer.Finish();
 }
 
 // The same over a table of record starts and lengths, rows 0 to n-1 in order.
-int WriteRun(std::int32_t n, int runNumber, const char* const* starts, const std::int32_t* lengths);
-int WriteRunWide(std::int32_t n, int runNumber, bool byteOrderMark,
+int WriteRun(std::int32_t n, int runNumber, const RunHead& head, const char* const* starts,
+             const std::int32_t* lengths);
+int WriteRunWide(std::int32_t n, int runNumber, const RunHead& head,
                  const std::uint16_t* const* starts, const std::int32_t* lengths);
 
-// Writes run file `runNumber` without records: empty, or in wide mode with a
-// byte-order mark only the mark. An empty input still gives an output file.
-int WriteEmptyRun(int runNumber, bool wide, bool byteOrderMark);
+// Writes run file `runNumber` without records: only its head (possibly nothing). An
+// input without records still gives an output file.
+int WriteEmptyRun(int runNumber, bool wide, const RunHead& head);
 
 // Results of CopyToStdout and CopyToStream besides 0.
 constexpr int kCopyOpenFailed = -1;   // the file cannot be opened (nothing was written)

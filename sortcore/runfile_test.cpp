@@ -27,11 +27,17 @@ class RunFolder {
   twtest::TempFolder folder_;
 };
 
+tw::RunHead WideMark() {
+  tw::RunHead head;
+  head.byteOrderMark = true;
+  return head;
+}
+
 TEST(WriteRunTest, RecordsInTheGivenOrderWithCrLf) {
   RunFolder runs;
   const std::string records[] = {"b,2", "", std::string("x\0y\rz", 5), "a,1"};
   const int order[] = {3, 0, 1, 2};
-  int result = tw::WriteRun(4, 0, [&](std::int32_t i) {
+  int result = tw::WriteRun(4, 0, {}, [&](std::int32_t i) {
     const std::string& r = records[order[i]];
     return tw::RunRecord{r.data(), static_cast<std::uint32_t>(r.size())};
   });
@@ -43,7 +49,7 @@ TEST(WriteRunTest, TableOfStartsAndLengths) {
   RunFolder runs;
   const char* starts[] = {"one", "two!"};
   const std::int32_t lengths[] = {3, 3};
-  EXPECT_EQ(tw::WriteRun(2, 7, starts, lengths), 0);
+  EXPECT_EQ(tw::WriteRun(2, 7, {}, starts, lengths), 0);
   EXPECT_EQ(runs.Run(7), "one\r\ntwo\r\n");
   EXPECT_NE(tw::MakeRunFileName(7).find(".007"), std::string::npos);
 }
@@ -55,8 +61,8 @@ TEST(WriteRunTest, WideRunsWithAndWithoutByteOrderMark) {
   const std::uint16_t* starts[] = {reinterpret_cast<const std::uint16_t*>(a.data()),
                                    reinterpret_cast<const std::uint16_t*>(b.data())};
   const std::int32_t lengths[] = {3, 1};
-  EXPECT_EQ(tw::WriteRunWide(2, 0, true, starts, lengths), 0);
-  EXPECT_EQ(tw::WriteRunWide(2, 1, false, starts, lengths), 0);
+  EXPECT_EQ(tw::WriteRunWide(2, 0, WideMark(), starts, lengths), 0);
+  EXPECT_EQ(tw::WriteRunWide(2, 1, {}, starts, lengths), 0);
   const std::string body(
       "\x42\x30,\x00"
       "1\x00\r\x00\n\x00"
@@ -65,8 +71,34 @@ TEST(WriteRunTest, WideRunsWithAndWithoutByteOrderMark) {
   EXPECT_EQ(runs.Run(0), "\xFF\xFE" + body);
   EXPECT_EQ(runs.Run(1), body);
   // A wide run of no records still exists: the mark (or nothing) creates the file.
-  EXPECT_EQ(tw::WriteRunWide(0, 2, false, starts, lengths), 0);
+  EXPECT_EQ(tw::WriteRunWide(0, 2, {}, starts, lengths), 0);
   EXPECT_TRUE(twtest::FileExists(tw::MakeRunFileName(2)));
+}
+
+// The head comes first: the mark of the run's own width (the other one is ignored),
+// then the header record with its line end, also in a run without records.
+TEST(WriteRunTest, HeadBeforeTheRecords) {
+  RunFolder runs;
+  const char* starts[] = {"a,1", "b,2"};
+  const std::int32_t lengths[] = {3, 3};
+  tw::RunHead head;
+  head.utf8Mark = true;
+  head.byteOrderMark = true;
+  head.hasHeader = true;
+  head.header = "name,n";
+  EXPECT_EQ(tw::WriteRun(2, 0, head, starts, lengths), 0);
+  EXPECT_EQ(runs.Run(0), "\xEF\xBB\xBFname,n\r\na,1\r\nb,2\r\n");
+  EXPECT_EQ(tw::WriteEmptyRun(1, false, head), 0);
+  EXPECT_EQ(runs.Run(1), "\xEF\xBB\xBFname,n\r\n");
+  head.header.clear();  // an empty first line is a header all the same
+  head.utf8Mark = false;
+  EXPECT_EQ(tw::WriteEmptyRun(2, false, head), 0);
+  EXPECT_EQ(runs.Run(2), "\r\n");
+
+  const std::u16string h = u"\u540D";
+  head.header.assign(reinterpret_cast<const char*>(h.data()), 2);
+  EXPECT_EQ(tw::WriteEmptyRun(3, true, head), 0);
+  EXPECT_EQ(runs.Run(3), std::string("\xFF\xFE\x0D\x54\r\0\n\0", 8));
 }
 
 // A write or close of a run that fails makes the run report -1.
@@ -77,11 +109,11 @@ TEST(WriteRunTest, FailuresAreReported) {
     const char* starts[] = {"r1", "r2"};
     const std::int32_t lengths[] = {2, 2};
     plat::FailNthCall(site, 1);
-    int result = tw::WriteRun(2, 0, starts, lengths);
+    int result = tw::WriteRun(2, 0, {}, starts, lengths);
     plat::FailNthCall(site, 0);
     EXPECT_EQ(result, -1) << "site " << static_cast<int>(site);
     // The writer is closed again and the next run works.
-    EXPECT_EQ(tw::WriteRun(2, 1, starts, lengths), 0);
+    EXPECT_EQ(tw::WriteRun(2, 1, {}, starts, lengths), 0);
     EXPECT_EQ(runs.Run(1), "r1\r\nr2\r\n");
   }
 }
@@ -94,8 +126,8 @@ TEST(WriteRunTest, RunThatCannotBeOpened) {
   tw::SetWorkInputName("input.csv");
   const char* starts[] = {"r1"};
   const std::int32_t lengths[] = {2};
-  EXPECT_EQ(tw::WriteRun(1, 0, starts, lengths), -1);
-  EXPECT_EQ(tw::WriteRunWide(0, 0, true, nullptr, nullptr), -1);
+  EXPECT_EQ(tw::WriteRun(1, 0, {}, starts, lengths), -1);
+  EXPECT_EQ(tw::WriteRunWide(0, 0, WideMark(), nullptr, nullptr), -1);
 }
 
 std::string Copied(const std::string& content, bool wide, int* result = nullptr) {
