@@ -16,7 +16,8 @@
 //   - the path of a list line is a part of that line;
 //   - the records of an input, with their line ends put back, are the input again: a
 //     line feed ends a record (outside quotes, for CSV), a CR directly before it is no
-//     part of it, a wide input's byte-order mark and a lone last byte belong to none;
+//     part of it, a wide input's byte-order mark, a byte-text input's UTF-8 mark and
+//     a lone last byte belong to none;
 //     a CSV input is refused after its complete records exactly when it ends inside
 //     quotes;
 //   - the records are the same with the smallest read buffer and with one larger than
@@ -136,6 +137,8 @@ void CheckRecordsMakeInput(const std::string& bytes, const std::vector<std::stri
   if (wide) {
     if (text.size() % 2 != 0) text.pop_back();  // a lone last byte is no unit
     if (text.compare(0, 2, "\xFF\xFE") == 0) text.erase(0, 2);
+  } else if (text.compare(0, 3, "\xEF\xBB\xBF") == 0) {
+    text.erase(0, 3);  // the UTF-8 mark belongs to the file
   }
   const std::string lf = wide ? std::string("\n\0", 2) : "\n";
   const std::string crlf = wide ? std::string("\r\0\n\0", 4) : "\r\n";

@@ -28,6 +28,7 @@ class CsvRecordFormat : public RecordFormat {
   int ReadRecord(MergeInput* input) override;
   int Compare(const MergeInput& a, const MergeInput& b) const override;
   const KeyLayout* KeyAreaOrder() const override { return &layout_; }
+  void SetUtf8Text(bool utf8) override { layout_.utf8 = utf8; }
 
  private:
   CsvKeySet keys_;    // the keys, a copy that outlives no settings change

@@ -105,20 +105,10 @@ bool FindWideEnd(const InputReader& reader, bool quotes, std::size_t* scan, int*
   return false;
 }
 
-// Skips a byte-order mark at the very start of a wide input; false on a read failure.
-bool SkipByteOrderMark(InputReader* reader) {
-  reader->markChecked = true;
-  while (reader->end - reader->start < 2 && !reader->atEnd) {
-    std::int64_t n = Refill(reader);
-    if (n < 0) return false;
-    if (n == 0) FinishFile(reader);
-  }
-  if (reader->end - reader->start >= 2 && reader->buffer[reader->start] == 0xFF &&
-      reader->buffer[reader->start + 1] == 0xFE) {
-    reader->start += 2;
-    reader->hadByteOrderMark = true;
-  }
-  return true;
+// Whether the unread data begins with the `size` bytes of `mark`.
+bool StartsWith(const InputReader& reader, const unsigned char* mark, std::size_t size) {
+  return reader.end - reader.start >= size &&
+         std::memcmp(reader.buffer + reader.start, mark, size) == 0;
 }
 
 // Asks the processor to fetch the start of the next record. With many inputs the next
@@ -133,6 +123,27 @@ void PrefetchNextRecord(const InputReader& reader) {
 }
 
 }  // namespace
+
+bool SkipInputMark(InputReader* reader, bool wide) {
+  static const unsigned char kWideMark[2] = {0xFF, 0xFE};
+  static const unsigned char kUtf8Mark[3] = {0xEF, 0xBB, 0xBF};
+  const unsigned char* mark = wide ? kWideMark : kUtf8Mark;
+  std::size_t size = wide ? sizeof kWideMark : sizeof kUtf8Mark;
+  reader->markChecked = true;
+  while (reader->end - reader->start < size && !reader->atEnd) {
+    std::int64_t n = Refill(reader);
+    if (n < 0) {
+      reader->failed = true;
+      return false;
+    }
+    if (n == 0) FinishFile(reader);
+  }
+  if (StartsWith(*reader, mark, size)) {
+    reader->start += size;
+    (wide ? reader->hadByteOrderMark : reader->hadUtf8Mark) = true;
+  }
+  return true;
+}
 
 bool OpenInputFile(const std::string& path, InputReader* reader) {
   *reader = InputReader();
@@ -159,10 +170,7 @@ void CloseInputReader(InputReader* reader) {
 }
 
 int ReadInputRecord(InputReader* reader, bool wide, bool quotesSpanLines, RecordView* record) {
-  if (wide && !reader->markChecked && !SkipByteOrderMark(reader)) {
-    reader->failed = true;
-    return -1;
-  }
+  if (!reader->markChecked && !SkipInputMark(reader, wide)) return -1;
   std::size_t scan = 0;
   int parity = 0;
   std::size_t lineFeed = 0;

@@ -14,8 +14,9 @@
 // and Rowsift refuses such an input the same way. Its bytes are the line(s) without the
 // final line feed and a carriage return directly before it; every other byte,
 // carriage returns and zero bytes included, is data. Wide inputs are read in 16-bit
-// little-endian units the same way; a byte-order mark at the very start of a wide
-// input is no part of any record.
+// little-endian units the same way. The mark at the very start of an input belongs to
+// the file, not to its first record: a byte-order mark FF FE of a wide input, the
+// UTF-8 mark EF BB BF of a byte-text input.
 #pragma once
 
 #include <cstddef>
@@ -35,8 +36,9 @@ struct InputReader {
   bool atEnd = false;                     // the file has no more bytes
   bool failed = false;                    // a read failed, or the input was refused
   bool unclosedQuote = false;             // refused: the input ends inside quotes
-  bool markChecked = false;               // the start of a wide input was looked at
+  bool markChecked = false;               // the start of the input was looked at
   bool hadByteOrderMark = false;          // a wide input began with FF FE
+  bool hadUtf8Mark = false;               // a byte-text input began with EF BB BF
 };
 
 // The current record of an input: its bytes in the reader's buffer and its length in
@@ -52,6 +54,11 @@ bool OpenInputFile(const std::string& path, InputReader* reader);
 bool AllocateInputBuffer(std::size_t bytes, InputReader* reader);
 // Closes the file and frees the buffer; safe to call more than once.
 void CloseInputReader(InputReader* reader);
+
+// Looks at the start of an input for its mark (FF FE when `wide`, else EF BB BF) and
+// skips it; the first read does this by itself when it was not done before. False
+// when a read failed.
+bool SkipInputMark(InputReader* reader, bool wide);
 
 // Reads the next record. `wide` reads 16-bit units; `quotesSpanLines` lets an odd
 // number of double quotes carry the record over the line end. Returns 1 with the

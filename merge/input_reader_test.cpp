@@ -1,6 +1,7 @@
 // Tests of the record reader of the merge inputs: CSV records that span lines while a
 // quote is open, line ends, carriage returns and zero bytes as data, records far
-// longer than the buffer, and wide inputs with and without a byte-order mark. Every
+// longer than the buffer, and inputs with and without their mark (FF FE of wide text,
+// EF BB BF of UTF-8 byte text), which belongs to no record. Every
 // case runs with tiny buffers too, so that each record crosses refills and growth.
 #include "merge/input_reader.h"
 
@@ -30,6 +31,7 @@ std::string Wide(const std::string& ascii) {
 struct ReadResult {
   std::vector<std::string> records;  // each record's bytes
   bool hadMark = false;              // a wide input began with FF FE
+  bool hadUtf8Mark = false;          // a byte-text input began with EF BB BF
 };
 
 ReadResult ReadAll(const std::string& path, bool wide, std::size_t bufferSize) {
@@ -47,6 +49,7 @@ ReadResult ReadAll(const std::string& path, bool wide, std::size_t bufferSize) {
   EXPECT_EQ(got, 0);
   EXPECT_EQ(reader.file, plat::kNoFile);  // closed at its end
   result.hadMark = reader.hadByteOrderMark;
+  result.hadUtf8Mark = reader.hadUtf8Mark;
   tw::CloseInputReader(&reader);
   return result;
 }
@@ -70,20 +73,53 @@ TEST(CsvRecordTest, NarrowRecords) {
       {"a\r\r\n", {"a\r"}},
       {std::string("a\0b\n\0\"x\ny\"\n", 11),
        {std::string("a\0b", 3), std::string("\0\"x\ny\"", 6)}},
-      {"\xEF\xBB\xBF"
-       "a\n",
-       {"\xEF\xBB\xBF"
-        "a"}},
+      {"\"\n\"", {"\"\n\""}},
       {"", {}},
   };
+  const std::string mark = "\xEF\xBB\xBF";
   TempFolder folder;
   std::string path = folder.File("in.csv");
   for (const RecordCase& c : cases) {
+    for (bool withMark : {false, true}) {
+      WriteFileBytes(path, (withMark ? mark : "") + c.input);
+      for (std::size_t size : kBufferSizes) {
+        ReadResult got = ReadAll(path, false, size);
+        EXPECT_EQ(got.records, c.records)
+            << "input [" << c.input << "] mark " << withMark << " buffer " << size;
+        EXPECT_EQ(got.hadUtf8Mark, withMark);
+        EXPECT_FALSE(got.hadMark);
+      }
+    }
+  }
+}
+
+// The UTF-8 mark belongs to the file: only three bytes EF BB BF at its very start are
+// the mark; anywhere else, cut short or in a wide input, they are data.
+TEST(CsvRecordTest, OnlyTheUtf8MarkAtTheStartOfAByteTextInputIsRemoved) {
+  const std::string mark = "\xEF\xBB\xBF";
+  struct MarkCase {
+    std::string input;
+    bool wide;
+    std::vector<std::string> records;
+    bool hadUtf8Mark;
+  };
+  const MarkCase cases[] = {
+      {mark + "a\n" + mark + "b\n", false, {"a", mark + "b"}, true},
+      {mark, false, {}, true},
+      {mark + "\n", false, {""}, true},
+      {"\xEF\xBB", false, {"\xEF\xBB"}, false},
+      {"\xEF\xBB\n\xBF", false, {"\xEF\xBB", "\xBF"}, false},
+      {"x" + mark + "\n", false, {"x" + mark}, false},
+      {mark + '\0' + Wide("a\n"), true, {mark + '\0' + Wide("a")}, false},
+  };
+  TempFolder folder;
+  std::string path = folder.File("in.csv");
+  for (const MarkCase& c : cases) {
     WriteFileBytes(path, c.input);
     for (std::size_t size : kBufferSizes) {
-      ReadResult got = ReadAll(path, false, size);
+      ReadResult got = ReadAll(path, c.wide, size);
       EXPECT_EQ(got.records, c.records) << "input [" << c.input << "] buffer " << size;
-      EXPECT_FALSE(got.hadMark);
+      EXPECT_EQ(got.hadUtf8Mark, c.hadUtf8Mark) << c.input;
     }
   }
 }

@@ -1,6 +1,6 @@
 // Lineweave: merges text files, each sorted by the same column keys or by whole lines,
 // into one sorted file.
-//   Lineweave <list file> <output file> [key text] [/W | /Wide] [/I]
+//   Lineweave <list file> <output file> [key text] [/W | /Wide] [/I] [/H]
 #include "common/workfile.h"
 #include "linesift/lineruns.h"
 #include "merge/merge_program.h"

@@ -1,6 +1,9 @@
 // Opening the inputs of a merge pass and running the cycles over them. Each written
 // record is followed by CR LF (four bytes 0D 00 0A 00 in wide text); a wide output
-// begins with FF FE when "/Wide" was given or any input began with a byte-order mark.
+// begins with FF FE when "/Wide" was given or any input began with a byte-order mark,
+// a byte-text output with EF BB BF when any input began with that UTF-8 mark. With the
+// header option the header record comes next, and the first record of every input is
+// left out of the merge.
 #include "merge/merge_inputs.h"
 
 #include "common/report.h"
@@ -104,6 +107,72 @@ int OpenListedFiles(const MergeSettings& settings, MergeInputList* inputs) {
   return 0;
 }
 
+// Reads the next record of an input: 0, or -1 after reporting a failed read.
+int ReadNextRecord(RecordFormat* format, MergeInput* input) {
+  int read = format->ReadRecord(input);
+  if (read < 0) {
+    ReportError(ReadFailureMessage(input->reader), input->path.c_str());
+    return -1;
+  }
+  input->hasRecord = read == 1;
+  return 0;
+}
+
+// Looks at the start of every input for its mark, before any record is read (and
+// keyed): the marks decide the output's mark and whether byte text is UTF-8.
+int ReadInputMarks(MergeSettings* settings, RecordFormat* format, MergeInputList* inputs) {
+  settings->utf8Mark = false;
+  for (auto& input : *inputs) {
+    if (!SkipInputMark(&input->reader, settings->wide)) {
+      ReportError(ReadFailureMessage(input->reader), input->path.c_str());
+      return -1;
+    }
+    if (input->reader.hadByteOrderMark) settings->byteOrderMark = kByteOrderMark;
+    if (input->reader.hadUtf8Mark) settings->utf8Mark = true;
+  }
+  format->SetUtf8Text(settings->utf8Mark);
+  return 0;
+}
+
+// The header option: the first record of the first input that has one is kept as the
+// header, and every input moves on past its first record.
+int TakeHeader(MergeSettings* settings, RecordFormat* format, MergeInputList* inputs) {
+  std::size_t unit = settings->wide ? 2 : 1;
+  for (auto& input : *inputs) {
+    if (!input->hasRecord) continue;
+    if (!settings->headerFound) {
+      settings->headerRecord.assign(reinterpret_cast<const char*>(input->record.bytes),
+                                    input->record.length * unit);
+      settings->headerFound = true;
+    }
+    if (ReadNextRecord(format, input.get()) != 0) return -1;
+  }
+  return 0;
+}
+
+// The start of the output: the inputs' mark, then the header and its line end. The
+// first write creates the output file. 0, or -1 after a failed write.
+int WriteOutputStart(const MergeSettings& settings) {
+  static const unsigned char kWideMark[2] = {0xFF, 0xFE};
+  static const unsigned char kUtf8Mark[3] = {0xEF, 0xBB, 0xBF};
+  static const unsigned char kNarrowEnd[2] = {0x0D, 0x0A};
+  static const unsigned char kWideEnd[4] = {0x0D, 0x00, 0x0A, 0x00};
+  const std::string& output = settings.output.writePath;
+  if (settings.wide) {
+    std::int64_t markBytes = settings.byteOrderMark == kByteOrderMark ? 2 : 0;
+    if (WriteWorkFile(output, kWideMark, markBytes) < 0) return -1;
+  } else if (settings.utf8Mark) {
+    if (WriteWorkFile(output, kUtf8Mark, sizeof kUtf8Mark) < 0) return -1;
+  }
+  if (!settings.headerFound) return 0;
+  const std::string& header = settings.headerRecord;
+  if (WriteWorkFile(output, header.data(), static_cast<std::int64_t>(header.size())) < 0) {
+    return -1;
+  }
+  if (settings.wide) return WriteWorkFile(output, kWideEnd, sizeof kWideEnd) < 0 ? -1 : 0;
+  return WriteWorkFile(output, kNarrowEnd, sizeof kNarrowEnd) < 0 ? -1 : 0;
+}
+
 }  // namespace
 
 int OpenMergeInputs(MergeSettings* settings, RecordFormat* format, MergeInputList* inputs) {
@@ -117,15 +186,16 @@ int OpenMergeInputs(MergeSettings* settings, RecordFormat* format, MergeInputLis
       return -1;
     }
   }
-  for (auto& input : *inputs) {
-    int read = format->ReadRecord(input.get());
-    if (read < 0) {
-      ReportError(ReadFailureMessage(input->reader), input->path.c_str());
-      CloseMergeInputs(inputs);
-      return -1;
-    }
-    input->hasRecord = read == 1;
-    if (input->reader.hadByteOrderMark) settings->byteOrderMark = kByteOrderMark;
+  settings->headerFound = false;
+  settings->headerRecord.clear();
+  bool read = ReadInputMarks(settings, format, inputs) == 0;
+  for (auto it = inputs->begin(); read && it != inputs->end(); ++it) {
+    read = ReadNextRecord(format, it->get()) == 0;
+  }
+  if (read && settings->header) read = TakeHeader(settings, format, inputs) == 0;
+  if (!read) {
+    CloseMergeInputs(inputs);
+    return -1;
   }
   return 0;
 }
@@ -141,12 +211,7 @@ void CloseMergeInputs(MergeInputList* inputs) {
 int MergeInputs(MergeSettings* settings, RecordFormat* format) {
   MergeInputList inputs;
   if (OpenMergeInputs(settings, format, &inputs) != 0) return -1;
-  int result = 0;
-  if (settings->wide) {
-    static const unsigned char kMark[2] = {0xFF, 0xFE};
-    std::int64_t markBytes = settings->byteOrderMark == kByteOrderMark ? 2 : 0;
-    if (WriteWorkFile(settings->output.writePath, kMark, markBytes) < 0) result = -1;
-  }
+  int result = WriteOutputStart(*settings);
   if (result == 0) {
     InputCycleSource source(*settings, format, inputs);
     result = RunMergeCycles(static_cast<int>(inputs.size()), &source);

@@ -42,16 +42,26 @@ class RecordFormat {
   // format that gives a layout sizes each key area at its input's first record and
   // keeps it (and so its place in memory) for all later records.
   virtual const KeyLayout* KeyAreaOrder() const { return nullptr; }
+  // Byte text that is UTF-8 (an input began with EF BB BF): ignore-case folding takes
+  // every byte below 0x80 as a character of its own. Set before the first record is
+  // read, since records may be keyed as they are read.
+  virtual void SetUtf8Text(bool utf8) = 0;
 };
 
 // Opens every input named by settings->listPath, in list order, and reads each one's
-// first record; sets settings->byteOrderMark when a wide input began with one.
+// first record. The marks of all inputs are looked at first: settings->byteOrderMark
+// is set when a wide input began with FF FE, settings->utf8Mark (and the format's
+// UTF-8 text) when a byte-text input began with EF BB BF. With settings->header the
+// first record of the first input that has one becomes settings->headerRecord, and
+// every input moves on past its first record, which takes no part in the merge.
 // 0, or -1 after reporting the failure (an input that cannot be opened or read, a
 // blank list line, a list that cannot be read, no memory); nothing stays open then.
 int OpenMergeInputs(MergeSettings* settings, RecordFormat* format, MergeInputList* inputs);
 void CloseMergeInputs(MergeInputList* inputs);
 
-// Merges the inputs into settings->output.writePath. 0 when the whole output was written;
+// Merges the inputs into settings->output.writePath: the mark (FF FE of wide text,
+// EF BB BF of UTF-8 text) when an input had one, the header record, then the merged
+// records, each ended by CR LF. 0 when the whole output was written;
 // -1 after a reported failure (the caller removes the partial output).
 int MergeInputs(MergeSettings* settings, RecordFormat* format);
 

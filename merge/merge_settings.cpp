@@ -1,5 +1,5 @@
 // Command line of the merge programs: the two file arguments with their checks, the
-// option words /W, /Wide and /I (any case, "-" as well as "/"), and the key text,
+// option words /W, /Wide, /I and /H (any case, "-" as well as "/"), and the key text,
 // which is every other word joined without separator (spaces inside it vanish).
 #include "merge/merge_settings.h"
 
@@ -68,6 +68,8 @@ void ReadOptionWords(const std::string& joined, MergeSettings* settings) {
       }
     } else if (EqualNoCase(w, "/I") || EqualNoCase(w, "-i")) {
       settings->ignoreCase = true;
+    } else if (IsHeaderOption(w)) {
+      settings->header = true;
     } else {
       settings->keyText += w;
     }

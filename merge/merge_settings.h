@@ -25,6 +25,11 @@ struct MergeSettings {
   bool wide = false;                // inputs and output are UTF-16LE text
   std::uint16_t byteOrderMark = 0;  // 0xFEFF: the wide output begins with FF FE
   bool ignoreCase = false;          // "/I": ASCII case ignored by byte-text string keys
+  bool header = false;              // "/H": the first record of the inputs is a header
+  bool utf8Mark = false;            // byte text: an input began with EF BB BF (UTF-8)
+  bool headerFound = false;         // "/H" and an input has a record: the header
+  std::string headerRecord;         // the header's bytes (wide: its units' bytes),
+                                    // without line end
   std::string keyText;              // the key words joined without separator
   CsvKeySet keys;                   // the keys, most significant first, and the delimiter
   std::string stagingFolder;        // private folder of the staged files; empty when none

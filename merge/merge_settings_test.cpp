@@ -3,13 +3,12 @@
 // keep the output from destroying the list file or an input.
 #include "merge/merge_settings.h"
 
-#include "common/platform/files.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
+#include "common/platform/files.h"
 #include "common/testcapture.h"
 #include "tests/support/testsupport.h"
 
@@ -111,6 +110,38 @@ TEST_F(MergeSettingsTest, AcceptedCommandLines) {
   EXPECT_EQ(settings_.keys.keyAreaSize, 18);
   ASSERT_EQ(Parse({"/W", "(1,10)(2)"}), 0);
   EXPECT_EQ(settings_.keys.keyAreaSize, 20 + 64);
+}
+
+// The header option is an option word in any spelling and place, never part of the key
+// text: key words around it still join into one key text.
+TEST_F(MergeSettingsTest, HeaderOptionIsAnOptionWordAnywhere) {
+  struct Case {
+    std::vector<std::string> words;
+    bool header;
+    std::string keyText;
+  };
+  const Case cases[] = {
+      {{"(1)"}, false, "(1)"},
+      {{"/H", "(1)"}, true, "(1)"},
+      {{"(1)", "-h"}, true, "(1)"},
+      {{"/header", "(2,8)[D;I]"}, true, "(2,8)[D;I]"},
+      {{"(1,", "-HEADER", "10)"}, true, "(1,10)"},
+      {{"(1) /H /W"}, true, "(1)"},
+      {{"/I", "(1)", "/Header", "/W"}, true, "(1)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.words[0]);
+    ASSERT_EQ(Parse(c.words), 0) << report_;
+    EXPECT_EQ(report_, "");
+    EXPECT_EQ(settings_.header, c.header);
+    EXPECT_EQ(settings_.keyText, c.keyText);
+    ASSERT_EQ(settings_.keys.count, 1);
+  }
+  // Other words that merely begin like it are key text; alone they are no key.
+  EXPECT_EQ(Parse({"/Head"}), -1);
+  EXPECT_EQ(report_, ErrorLine("マージキーの指定がありません"));
+  EXPECT_EQ(Parse({"/H"}), -1);
+  EXPECT_EQ(report_, ErrorLine("マージキーの指定がありません"));
 }
 
 TEST_F(MergeSettingsTest, RefusedKeyTexts) {

@@ -1,5 +1,5 @@
 // Rowweave: merges CSV files, each sorted by the same keys, into one sorted file.
-//   Rowweave <list file> <output file> <key text> [/W | /Wide] [/I]
+//   Rowweave <list file> <output file> <key text> [/W | /Wide] [/I] [/H]
 #include "merge/csv_records.h"
 #include "merge/merge_program.h"
 

@@ -127,6 +127,7 @@ std::string MakeChildCommandLine(const MergeSettings& settings, const std::strin
       "\"" + plat::OwnProgramPath() + "\" \"" + groupList + "\" \"" + groupOutput + "\" ";
   if (!settings.keyText.empty()) line += "\"" + settings.keyText + "\" ";
   if (settings.wide) line += "/W ";
+  if (settings.header) line += "/H ";
   if (settings.ignoreCase) line += "/I";
   return line;
 }

@@ -25,7 +25,8 @@ std::string MakeStagedName(const std::string& folder, const std::string& path, i
 
 // The child command line for one group: program, group list, group output and key
 // text in double quotes (the key text only when there are keys), then "/W " in wide
-// mode and "/I" with the ignore-case option.
+// mode, "/H " with the header option and "/I" with the ignore-case option. A group
+// output thus begins with the header too (and with the mark of its inputs' text).
 std::string MakeChildCommandLine(const MergeSettings& settings, const std::string& groupList,
                                  const std::string& groupOutput);
 

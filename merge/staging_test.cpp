@@ -48,6 +48,12 @@ TEST(StagedNameTest, ChildCommandLineCarriesKeysAndOptions) {
             program + "\"l\" \"o\" \"(2,10)[D;I]\" /W /I");
   settings.keyText.clear();  // a merge without keys passes none
   EXPECT_EQ(tw::MakeChildCommandLine(settings, "l", "o"), program + "\"l\" \"o\" /W /I");
+  // The header option goes to the children: each group output begins with the header.
+  settings.header = true;
+  EXPECT_EQ(tw::MakeChildCommandLine(settings, "l", "o"), program + "\"l\" \"o\" /W /H /I");
+  settings.wide = false;
+  settings.ignoreCase = false;
+  EXPECT_EQ(tw::MakeChildCommandLine(settings, "l", "o"), program + "\"l\" \"o\" /H ");
 }
 
 }  // namespace

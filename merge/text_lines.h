@@ -37,6 +37,7 @@ class TextLineFormat : public RecordFormat {
   explicit TextLineFormat(const MergeSettings& settings);
   int ReadRecord(MergeInput* input) override;
   int Compare(const MergeInput& a, const MergeInput& b) const override;
+  void SetUtf8Text(bool utf8) override { order_.utf8 = utf8; }
 
  private:
   SortKey keys_[kMaxKeys];  // the column keys, a copy owned by the format

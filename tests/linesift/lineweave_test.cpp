@@ -1,5 +1,6 @@
 // End-to-end tests of Lineweave: whole lines and column keys across inputs, line ends,
-// long lines, wide text, staged merges of more than 256 inputs, and refusals.
+// long lines, wide text, the header option and the UTF-8 mark, staged merges of more
+// than 256 inputs, and refusals.
 #include <algorithm>
 #include <string>
 #include <vector>
@@ -98,22 +99,124 @@ std::vector<MergeCase> MergeCases() {
   };
 }
 
-TEST(Lineweave, MergesAsLinesiftOrders) {
-  for (const MergeCase& c : MergeCases()) {
-    SortFolder folder;
-    std::string list;
-    for (std::size_t i = 0; i < c.inputs.size(); ++i) {
-      list += folder.Write("in" + std::to_string(i) + ".txt", c.inputs[i]) + "\r\n";
-    }
-    std::string listPath = folder.Write("list.def", list);
-    std::string out = folder.File("out.txt");
-    std::vector<std::string> args = {listPath, out};
-    args.insert(args.end(), c.words.begin(), c.words.end());
-    twtest::RunResult r = RunLineweave(args);
-    EXPECT_EQ(r.status, 0) << c.what << "\n" << r.err;
-    EXPECT_EQ(twtest::ReadFileBytes(out), c.expected) << c.what;
-    EXPECT_EQ(r.err, "") << c.what;
+// Header option: the first line of the first input that has one on top, unsorted;
+// the first line of every input out of the merge. The UTF-8 mark: once at the start
+// of the output, and ignore-case folding of UTF-8 text.
+std::vector<MergeCase> HeaderAndMarkCases() {
+  const std::string bom = "\xFF\xFE";
+  const std::string utf8 = "\xEF\xBB\xBF";
+  const std::string a = "\xE3\x81\x82";  // あ in UTF-8; 82 is a Shift_JIS lead byte
+  return {
+      {"one input, whole lines", {"title\na\nb\n"}, {"/H"}, CrLf({"title", "a", "b"})},
+      {"several inputs: one header, the others dropped",
+       {"T1\nb\nd\n", "T2\na\nc\n", "T3\ne"},
+       {"-h"},
+       CrLf({"T1", "a", "b", "c", "d", "e"})},
+      {"an input of only a header", {"T1\n", "T2\nb\n", "T3\na\n"}, {"/H"}, CrLf({"T1", "a", "b"})},
+      {"an empty first input: the header from the next",
+       {"", "T2\nb\n", "T3\na\n"},
+       {"/Header"},
+       CrLf({"T2", "a", "b"})},
+      {"every input empty", {"", ""}, {"/H"}, ""},
+      {"a header that would sort last, longer than every line",
+       {"zzzz zzzz zzzz zzzz\nb\n", "yyyy\na\n"},
+       {"/H"},
+       CrLf({"zzzz zzzz zzzz zzzz", "a", "b"})},
+      {"column keys, descending: a header that would sort last",
+       {"#0 header\nxc\nxa\n", "#1\nxb\n"},
+       {"(2,1)[D]", "/H"},
+       CrLf({"#0 header", "xc", "xb", "xa"})},
+      {"the option between key words",
+       {"T\n2b\n", "U\n1a\n"},
+       {"(1,", "/H", "1)"},
+       CrLf({"T", "1a", "2b"})},
+      {"wide: the header in UTF-16",
+       {Wide(u"T1\r\nb\r\n"), bom + Wide(u"T2\r\na\r\n")},
+       {"/W", "/H"},
+       bom + WideCrLf({u"T1", u"a", u"b"})},
+      {"wide, no mark",
+       {Wide(u"T1\nb"), Wide(u"T2\na")},
+       {"/W", "/H"},
+       WideCrLf({u"T1", u"a", u"b"})},
+      {"wide, only marks: the mark alone", {bom, bom}, {"/W", "/H"}, bom},
+      {"the mark of one input: once, at the start; the first line after it by its bytes",
+       {utf8 + "b\nd\n", "a\nc\n", utf8 + "e\n"},
+       {},
+       utf8 + CrLf({"a", "b", "c", "d", "e"})},
+      {"the mark, then the header",
+       {"", utf8 + "T\nb\n", "T2\na\n"},
+       {"/H"},
+       utf8 + CrLf({"T", "a", "b"})},
+      {"ignore case folds a letter after a UTF-8 character",
+       {a + "a\n", utf8 + a + "A\n"},
+       {"/I"},
+       utf8 + CrLf({a + "a", a + "A"})},
+      {"the same on a column key",
+       {a + "a\n", utf8 + a + "A\n"},
+       {"(1,4)", "/I"},
+       utf8 + CrLf({a + "a", a + "A"})},
+      {"without a mark the Shift_JIS rule",
+       {a + "a\n", a + "A\n"},
+       {"/I"},
+       CrLf({a + "A", a + "a"})},
+  };
+}
+
+void CheckMerge(const MergeCase& c) {
+  SortFolder folder;
+  std::string list;
+  for (std::size_t i = 0; i < c.inputs.size(); ++i) {
+    list += folder.Write("in" + std::to_string(i) + ".txt", c.inputs[i]) + "\r\n";
   }
+  std::string listPath = folder.Write("list.def", list);
+  std::string out = folder.File("out.txt");
+  std::vector<std::string> args = {listPath, out};
+  args.insert(args.end(), c.words.begin(), c.words.end());
+  twtest::RunResult r = RunLineweave(args);
+  EXPECT_EQ(r.status, 0) << c.what << "\n" << r.err;
+  EXPECT_EQ(twtest::ReadFileBytes(out), c.expected) << c.what;
+  EXPECT_EQ(r.err, "") << c.what;
+}
+
+TEST(Lineweave, MergesAsLinesiftOrders) {
+  for (const MergeCase& c : MergeCases()) CheckMerge(c);
+}
+
+TEST(Lineweave, HeaderOptionAndUtf8Mark) {
+  for (const MergeCase& c : HeaderAndMarkCases()) CheckMerge(c);
+}
+
+// A staged merge with the header option: every group output begins with its header
+// (and the mark of its inputs), the final pass keeps the first and drops the others.
+TEST(Lineweave, StagedMergeKeepsOneHeaderAndTheMark) {
+  const std::string utf8 = "\xEF\xBB\xBF";
+  SortFolder folder;
+  std::vector<std::string> rest;
+  std::string list;
+  for (int i = 0; i < 257; ++i) {
+    std::string text;
+    if (i > 0) {
+      std::vector<std::string> lines = {"H" + std::to_string(i)};
+      if (i % 5 != 2) {
+        lines.push_back("k" + std::to_string(i % 7) + "-" + std::to_string(i));
+        lines.push_back("m" + std::to_string(i % 3) + "-" + std::to_string(i));
+        rest.insert(rest.end(), lines.begin() + 1, lines.end());
+      }
+      text = (i == 256 ? utf8 : "") + CrLf(lines);
+    }
+    list += folder.Write("in" + std::to_string(i) + ".txt", text) + "\r\n";
+  }
+  std::string listPath = folder.Write("list.def", list);
+  std::vector<std::string> before = folder.Entries();
+  std::string out = folder.File("out.txt");
+  twtest::RunResult r = RunLineweave({listPath, out, "/H"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  EXPECT_TRUE(linetest::SameBytes(twtest::ReadFileBytes(out),
+                                  utf8 + CrLf({"H1"}) + CrLf(linetest::SortedLines(rest))));
+  std::vector<std::string> after = folder.Entries();
+  after.erase(std::remove(after.begin(), after.end(), "out.txt"), after.end());
+  EXPECT_EQ(after, before);
 }
 
 TEST(Lineweave, ALongLineIsNeverSplit) {
