@@ -145,7 +145,7 @@ int TakeWords(const std::string& words, std::string* keyText) {
     } else if (IsHeaderOption(w)) {
       if (!g_settings.header) {
         g_settings.header = true;
-        PrintSetting("%s", kHeaderSettingLine);
+        PrintHeaderSettingLine();
       }
       pending = Pending::kNone;
     } else if (IsThreadsOption(w)) {
@@ -176,7 +176,7 @@ void TakeUtf8Mark() {
   std::string start;
   if (g_settings.wide || !ReadFileStart(g_settings.inputName, 3, &start)) return;
   g_settings.utf8Mark = start == "\xEF\xBB\xBF";
-  if (g_settings.utf8Mark) PrintSetting("%s", kUtf8SettingLine);
+  if (g_settings.utf8Mark) PrintUtf8SettingLine();
 }
 
 void PrintCaseLine() {

@@ -108,7 +108,7 @@ bool ReadWords(const std::string& words, SortSettings* s, std::string* keyText) 
     } else if (IsHeaderOption(w)) {
       if (!s->header) {
         s->header = true;
-        PrintSetting("%s", kHeaderSettingLine);
+        PrintHeaderSettingLine();
       }
       pending = Pending::kNone;
     } else if (IsThreadsOption(w)) {
@@ -228,7 +228,7 @@ int ParseSortArguments(int argc, const char* const* argv, SortSettings* s) {
   if (!ReadWords(words, s, &keyText)) return -1;
   // The UTF-8 mark means something only to narrow text.
   s->utf8Mark = utf8Mark && !s->wide;
-  if (s->utf8Mark) PrintSetting("%s", kUtf8SettingLine);
+  if (s->utf8Mark) PrintUtf8SettingLine();
   PrintCaseLine(*s);
   if (!ReadKeys(keyText, s)) return -1;
   s->firstLineLength = MeasureFirstLine(s->inputName, s->wide, s->byteOrderMark);

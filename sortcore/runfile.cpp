@@ -19,6 +19,7 @@
 
 #include "common/platform/console.h"
 #include "common/platform/files.h"
+#include "common/report.h"
 #include "common/workfile.h"
 
 namespace tw {
@@ -99,6 +100,14 @@ int CopyNarrow(plat::FileHandle file, std::FILE* stream) {
 }
 
 }  // namespace
+
+void PrintHeaderSettingLine() {
+  PrintSetting("◇先頭のレコードは見出し行として並べ替えずに出力の先頭に置きます\n");
+}
+
+void PrintUtf8SettingLine() {
+  PrintSetting("◇入力ファイルはUTF-8です(先頭のBOMは出力の先頭に一度だけ書きます)\n");
+}
 
 RunFileWriter::RunFileWriter(int runNumber, bool wide)
     : name_(MakeRunFileName(runNumber)), wide_(wide) {}

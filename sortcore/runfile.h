@@ -34,10 +34,8 @@ struct RunHead {
 
 // The settings lines of the header option and of an input with the UTF-8 mark (both
 // sort programs print them).
-inline constexpr const char* kHeaderSettingLine =
-    "◇先頭のレコードは見出し行として並べ替えずに出力の先頭に置きます\n";
-inline constexpr const char* kUtf8SettingLine =
-    "◇入力ファイルはUTF-8です(先頭のBOMは出力の先頭に一度だけ書きます)\n";
+void PrintHeaderSettingLine();
+void PrintUtf8SettingLine();
 
 // Writes the records of one run file, one after the other, each with its line end.
 class RunFileWriter {
