@@ -25,8 +25,10 @@ bool Slow() {
   return twtest::Sep() == '\\';
 }
 
-// CSV records (Rowsift) or text lines (Linesift, keys at columns 1-2 and 4-5): short
-// records with many equal keys, some lines ending in LF only.
+// CSV records (Rowsift) or text lines (Linesift): a two-letter code from a small set,
+// a two-digit number, and the record's serial number in six digits, some lines ending
+// in LF only. The keys of the tests end with the serial number: the order is total, so
+// that it does not depend on where the chunks of a sort begin (the header shifts them).
 std::string Records(unsigned seed, int count, bool csv) {
   std::mt19937 random(seed);
   std::string text;
@@ -34,7 +36,8 @@ std::string Records(unsigned seed, int count, bool csv) {
     text += static_cast<char>('a' + random() % 5);
     text += static_cast<char>('A' + random() % 3);
     text += csv ? ',' : ' ';
-    text += std::to_string(random() % 90 + 10) + (csv ? "," : " ") + std::to_string(i);
+    const std::string serial = std::to_string(1000000 + i).substr(1);
+    text += std::to_string(random() % 90 + 10) + (csv ? "," : " ") + serial;
     text += random() % 3 == 0 ? "\n" : "\r\n";
   }
   return text;
@@ -73,8 +76,8 @@ struct Program {
 };
 
 const Program kPrograms[] = {
-    {"Rowsift", true, {"key(1,2)", "key(2)attr(D;I)", "/I"}},
-    {"Linesift", false, {"(1,2)(4,2)[D;I]", "/I"}},
+    {"Rowsift", true, {"key(1,2)", "key(2)attr(D;I)", "key(3)", "/I"}},
+    {"Linesift", false, {"(1,2)(4,2)[D;I](7,6)", "/I"}},
 };
 
 // Header + rest against the rest alone: in one chunk, in many runs and to standard
