@@ -20,6 +20,7 @@
 #include "common/platform/files.h"
 #include "common/platform/process.h"
 #include "common/platform/registry.h"
+#include "common/progress.h"
 #include "common/report.h"
 #include "common/words.h"
 #include "common/workfile.h"
@@ -258,6 +259,8 @@ int RunAndWait(const std::string& commandLine) {
 }
 
 plat::ChildEnd RunMergeChild(const std::string& program, const std::string& commandLine) {
+  // The child writes to the same standard error (and may draw its own progress line).
+  EraseProgressLine();
   plat::ChildEnd end;
   if (!plat::PathExists(program)) return end;
   if (!plat::IsExecutableFile(program)) {

@@ -4,7 +4,8 @@
 // Formats are UTF-8 literals of this source tree and are turned into the console's
 // encoding first. A message that carries a text (a file name, a key text) is filled
 // here by plain substitution of its one "%s", so that the text is never read as a
-// format: a "%d" inside a file name is printed as it stands.
+// format: a "%d" inside a file name is printed as it stands. Each of them first erases
+// the progress line (common/progress.h) when one is shown on a terminal.
 #include "common/report.h"
 
 #include <cstdarg>
@@ -13,6 +14,7 @@
 
 #include "common/platform/console.h"
 #include "common/platform/process.h"
+#include "common/progress.h"
 
 namespace tw {
 namespace {
@@ -46,6 +48,7 @@ void WriteFilled(std::FILE* stream, const std::string& format, const char* text,
 }
 
 void PrintStamp(const char* word) {
+  EraseProgressLine();
   plat::LocalTime now = plat::CurrentLocalTime();
   std::fprintf(ReportStream(), "%s %04d/%02d/%02d %02d:%02d:%02d\n",
                plat::ToConsoleText(word).c_str(), now.year, now.month, now.day, now.hour,
@@ -79,6 +82,7 @@ void ReportError(const char* format, const char* text) {
 }
 
 void ReportError(const char* format, const char* text, const char* second) {
+  EraseProgressLine();
   std::FILE* stream = ReportStream();
   const char* time = CurrentTimeText();
   WriteFilled(stream, plat::ToConsoleText("◆%s "), time);
@@ -88,6 +92,7 @@ void ReportError(const char* format, const char* text, const char* second) {
 }
 
 void PrintSetting(const char* format, ...) {
+  EraseProgressLine();
   std::string converted = plat::ToConsoleText(format);
   std::va_list args;
   va_start(args, format);
@@ -104,6 +109,7 @@ void PrintEndStamp() {
 }
 
 void PrintPlainMessage(const char* format, const char* text) {
+  EraseProgressLine();
   std::FILE* stream = ReportStream();
   WriteFilled(stream, plat::ToConsoleText(format), text);
   std::fflush(stream);

@@ -1,5 +1,6 @@
 // Console text: the encoding of the program's own messages on the console, the
-// conversions between UTF-16 or UTF-8 and code page 932, and binary standard streams.
+// conversions between UTF-16 or UTF-8 and code page 932, binary standard streams, and
+// whether standard error is a terminal (with a direct write to it).
 #pragma once
 
 #include <cstddef>
@@ -33,5 +34,14 @@ std::string Cp932ToUtf8(const std::string& cp932);
 
 // Puts stdin, stdout and stderr in binary mode (no "\n" to "\r\n" on Windows).
 void SetBinaryStandardStreams();
+
+// Whether standard error is a terminal that a user watches: isatty on POSIX; on
+// Windows a console (GetConsoleMode succeeds on the standard-error handle), not a
+// pipe or a file.
+bool IsStandardErrorTerminal();
+
+// Writes bytes to standard error's file directly, past the C library's stream, all
+// of them unless the write fails. Safe in an interrupt handler (write(2), WriteFile).
+void WriteStandardError(const char* bytes, std::size_t n);
 
 }  // namespace plat

@@ -1,5 +1,6 @@
 // Console text on POSIX systems: messages stay UTF-8, standard streams have no text
 // mode, UTF-16 data is converted to code page 932, and code page 932 text to UTF-8.
+// Standard error is a terminal when isatty says so.
 //
 // The conversion follows WideCharToMultiByte(932) without best fit, unit by unit:
 // a unit gives its CP932 bytes only when those bytes read back as the same unit;
@@ -9,7 +10,9 @@
 // 0x5C and the like) are exactly the units that fail the read-back and become spaces.
 // The answer for every unit is worked out once, into a table of 65,536 entries, so
 // that converting is a lookup per unit.
+#include <errno.h>
 #include <iconv.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -222,5 +225,19 @@ std::string Cp932ToUtf8(const std::string& cp932) {
 }
 
 void SetBinaryStandardStreams() {}
+
+bool IsStandardErrorTerminal() {
+  return ::isatty(STDERR_FILENO) == 1;
+}
+
+void WriteStandardError(const char* bytes, std::size_t n) {
+  while (n > 0) {
+    ssize_t written = ::write(STDERR_FILENO, bytes, n);
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) return;
+    bytes += written;
+    n -= static_cast<std::size_t>(written);
+  }
+}
 
 }  // namespace plat

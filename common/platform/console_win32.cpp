@@ -1,7 +1,8 @@
 // Console text on Windows: the UTF-8 messages are given in code page 932, UTF-16
 // data is converted to code page 932 without best-fit substitutes (a unit that has
 // no CP932 form gives one space), code page 932 text is converted to UTF-8, and the
-// standard streams are put in binary mode.
+// standard streams are put in binary mode. Standard error is a terminal when it is a
+// console: GetConsoleMode succeeds on its handle (a pipe or a file refuses).
 #include <fcntl.h>
 #include <io.h>
 #include <windows.h>
@@ -126,6 +127,23 @@ void SetBinaryStandardStreams() {
   ::_setmode(::_fileno(stdin), _O_BINARY);
   ::_setmode(::_fileno(stdout), _O_BINARY);
   ::_setmode(::_fileno(stderr), _O_BINARY);
+}
+
+bool IsStandardErrorTerminal() {
+  DWORD mode = 0;
+  return ::GetConsoleMode(::GetStdHandle(STD_ERROR_HANDLE), &mode) != 0;
+}
+
+void WriteStandardError(const char* bytes, std::size_t n) {
+  HANDLE error = ::GetStdHandle(STD_ERROR_HANDLE);
+  if (error == nullptr || error == INVALID_HANDLE_VALUE) return;
+  while (n > 0) {
+    DWORD written = 0;
+    DWORD piece = n > 65536 ? 65536 : static_cast<DWORD>(n);
+    if (!::WriteFile(error, bytes, piece, &written, nullptr) || written == 0) return;
+    bytes += written;
+    n -= written;
+  }
 }
 
 }  // namespace plat
