@@ -19,6 +19,7 @@
 
 #include "common/platform/files.h"
 #include "common/platform/memory.h"
+#include "common/progress.h"
 #include "common/report.h"
 #include "linesift/lineruns.h"
 #include "linesift/linesort.h"
@@ -259,6 +260,7 @@ int (*LineComparison())(std::int64_t, std::int64_t) {
 template <typename Unit>
 bool WriteChunk() {
   std::int64_t count = g_tables.count;
+  ShowProgress(ProgressPhase::kSorting, g_loader.runCount + 1, 0, 0);
   SortLines(count, LineComparison<Unit>());
   int runNumber = g_loader.runCount++;
   int result = g_runWriter(count, runNumber);

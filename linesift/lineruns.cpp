@@ -4,6 +4,7 @@
 #include "common/launcher.h"
 #include "common/platform/files.h"
 #include "common/platform/process.h"
+#include "common/progress.h"
 #include "common/workfile.h"
 #include "linesift/linechunk.h"
 #include "linesift/settings.h"
@@ -32,7 +33,8 @@ int WriteRunList(const std::string& listPath, int runCount) {
 int WriteLineRun(std::int64_t count, int runNumber) {
   const LineTables& tables = CurrentLineTables();
   const TextSortSettings& settings = TextSettings();
-  auto lineAt = [&tables](std::int32_t i) {
+  auto lineAt = [&tables, runNumber, count](std::int32_t i) {
+    ShowProgress(ProgressPhase::kWriting, runNumber + 1, i, count);
     return RunRecord{tables.starts[i], static_cast<std::uint32_t>(tables.lengths[i])};
   };
   std::int32_t n = static_cast<std::int32_t>(count);

@@ -13,6 +13,7 @@
 #include "common/platform/console.h"
 #include "common/platform/files.h"
 #include "common/platform/process.h"
+#include "common/progress.h"
 #include "common/report.h"
 #include "common/words.h"
 #include "common/workfile.h"
@@ -27,14 +28,16 @@ namespace {
 constexpr int kStatusUsage = -1;
 constexpr int kStatusFailed = 1;
 
+// On a terminal the progress line shows the share of the input read (and the runs
+// sorted and written on the way); it is erased when loading ends.
 void LoadWholeInput() {
   const tw::TextSortSettings& settings = tw::TextSettings();
+  tw::ProgressCounter reading(tw::ProgressPhase::kReading, plat::FileSize(settings.inputName));
+  std::int64_t consumed;
   if (settings.wide) {
-    while (tw::LoadNextLineWide(settings.inputName) > 0) {
-    }
+    while ((consumed = tw::LoadNextLineWide(settings.inputName)) > 0) reading.Add(2 * consumed);
   } else {
-    while (tw::LoadNextLine(settings.inputName) > 0) {
-    }
+    while ((consumed = tw::LoadNextLine(settings.inputName)) > 0) reading.Add(consumed);
   }
 }
 

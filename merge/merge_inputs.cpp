@@ -6,6 +6,10 @@
 // left out of the merge.
 #include "merge/merge_inputs.h"
 
+#include <algorithm>
+
+#include "common/platform/files.h"
+#include "common/progress.h"
 #include "common/report.h"
 #include "common/workfile.h"
 #include "merge/list_reader.h"
@@ -17,6 +21,14 @@ namespace {
 
 constexpr const char* kMissingInput = "\"%s\"は存在しません";
 
+// The bytes of all inputs, for the share of the progress line (0 when none is shown).
+std::int64_t InputBytesForProgress(const MergeInputList& inputs) {
+  if (!ProgressLineShown()) return 0;
+  std::int64_t total = 0;
+  for (const auto& input : inputs) total += std::max<std::int64_t>(plat::FileSize(input->path), 0);
+  return total;
+}
+
 // The cycles' view of the inputs: comparison by the format, writing of each record
 // through the work-file writer, then the next record of its input.
 class InputCycleSource final : public CycleSource {
@@ -26,7 +38,8 @@ class InputCycleSource final : public CycleSource {
       : output_(settings.output.writePath),
         wide_(settings.wide),
         format_(format),
-        keyOrder_(format->KeyAreaOrder()) {
+        keyOrder_(format->KeyAreaOrder()),
+        progress_(ProgressPhase::kMerging, InputBytesForProgress(inputs)) {
     for (const auto& input : inputs) {
       places_.push_back(input.get());
       keyAreas_.push_back(input->keyArea.data());
@@ -58,6 +71,7 @@ class InputCycleSource final : public CycleSource {
     std::int64_t bytes = static_cast<std::int64_t>(input->record.length) * unit;
     if (WriteWorkFile(output_, input->record.bytes, bytes) < 0) return -1;
     if (WriteWorkFile(output_, wide_ ? kWideEnd : kNarrowEnd, 2 * unit) < 0) return -1;
+    progress_.Add(bytes + 2 * unit);
     int read = format_->ReadRecord(input);
     if (read < 0) {
       ReportError(ReadFailureMessage(input->reader), input->path.c_str());
@@ -84,6 +98,7 @@ class InputCycleSource final : public CycleSource {
   std::vector<const unsigned char*> keyAreas_;
   std::vector<std::uint64_t> prefixes_;  // KeyAreaPrefix of each place's current record
   std::vector<char> hasPrefix_;          // the place's prefix is usable
+  ProgressCounter progress_;             // the progress line: bytes merged of all inputs
 };
 
 // Opens the file of every list line, in list order; -1 after reporting a failure.

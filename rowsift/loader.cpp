@@ -24,6 +24,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "common/progress.h"
 #include "common/report.h"
 #include "rowsift/rowsort.h"
 #include "sortcore/runfile.h"
@@ -355,10 +356,12 @@ void ChunkLoader::ResetTable() {
 
 bool ChunkLoader::FlushChunk() {
   SortRow* rows = RowsOf(*memory_);
+  ShowProgress(ProgressPhase::kSorting, runCount_ + 1, 0, 0);
   SortChunk(order_, rows, rowCount_);
   const int run = runCount_++;
   const SortMemory& memory = *memory_;
-  auto recordAt = [&memory, rows](std::int32_t i) {
+  auto recordAt = [&memory, rows, run, count = rowCount_](std::int32_t i) {
+    ShowProgress(ProgressPhase::kWriting, run + 1, i, count);
     const SortRow& row = rows[i];
     return RunRecord{memory.chunk + row.offset, RecordLengthOf(memory, row)};
   };

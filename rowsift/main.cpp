@@ -14,6 +14,7 @@
 #include "common/outputfile.h"
 #include "common/platform/console.h"
 #include "common/platform/files.h"
+#include "common/progress.h"
 #include "common/report.h"
 #include "common/words.h"
 #include "common/workfile.h"
@@ -32,14 +33,15 @@ constexpr int kRefused = -1;
 
 // Loads and keys every record (each full chunk is sorted and written as a run on
 // the way); false when loading stopped on an error.
+// On a terminal the progress line shows the share of the input read (and the runs
+// the loader sorts and writes); it is erased when loading ends.
 bool LoadAll(const SortSettings& settings, ChunkLoader* loader) {
+  ProgressCounter reading(ProgressPhase::kReading, plat::FileSize(settings.inputName));
   std::int64_t r;
   if (settings.wide) {
-    while ((r = loader->LoadNextRecordWide()) > 0) {
-    }
+    while ((r = loader->LoadNextRecordWide()) > 0) reading.Add(2 * r);
   } else {
-    while ((r = loader->LoadNextRecord()) > 0) {
-    }
+    while ((r = loader->LoadNextRecord()) > 0) reading.Add(r);
   }
   return r == 0;
 }
