@@ -130,7 +130,11 @@ void ProgressLine::PollLocked() {
   std::string console = plat::ToConsoleText(text.c_str());
   if (console == shown_) return;
   const int columns = TerminalColumns(text);
-  std::string bytes = "\r" + console + Spaces(ShownColumns() - columns);
+  const int before = ShownColumns();
+  std::string bytes = "\r" + console + Spaces(before - columns);
+  // While the bytes go out the line may hold either text: an interrupt then erases
+  // the wider one.
+  shownColumns_.store(std::max(before, columns), std::memory_order_relaxed);
   sink_(bytes);
   shown_ = std::move(console);
   shownColumns_.store(columns, std::memory_order_relaxed);
