@@ -48,6 +48,10 @@ std::string MergeOptionsText() {
   std::string options;
   if (settings.wide) options += settings.byteOrderMark ? "/Wide " : "/W ";
   if (settings.header) options += "/H ";
+  // Runs of an input without a mark start with a line, which may begin with the bytes
+  // of a mark: the merge must take them as data.
+  const bool marked = settings.wide ? settings.byteOrderMark : settings.utf8Mark;
+  if (!marked) options += "/NoMark ";
   if (settings.ignoreCase) options += "/I";
   return options;
 }

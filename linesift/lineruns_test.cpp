@@ -74,10 +74,10 @@ struct CommandCase {
 
 TEST_F(LineRuns, OptionsTextAndMergeCommandLine) {
   const std::vector<CommandCase> cases = {
-      {true, false, false, false, "\"M\" \"L\" \"out\" \"(1,5)[D;S]\" "},
+      {true, false, false, false, "\"M\" \"L\" \"out\" \"(1,5)[D;S]\" /NoMark "},
       {false, true, true, true, "\"M\" \"L\" \"out\" /Wide /I"},
-      {false, true, false, false, "\"M\" \"L\" \"out\" /W "},
-      {true, false, false, true, "\"M\" \"L\" \"out\" \"(1,5)[D;S]\" /I"},
+      {false, true, false, false, "\"M\" \"L\" \"out\" /W /NoMark "},
+      {true, false, false, true, "\"M\" \"L\" \"out\" \"(1,5)[D;S]\" /NoMark /I"},
   };
   for (const CommandCase& c : cases) {
     tw::ResetTextSortSettings();

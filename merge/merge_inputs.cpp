@@ -138,6 +138,11 @@ int ReadNextRecord(RecordFormat* format, MergeInput* input) {
 int ReadInputMarks(MergeSettings* settings, RecordFormat* format, MergeInputList* inputs) {
   settings->utf8Mark = false;
   for (auto& input : *inputs) {
+    if (settings->marksAreData) {
+      // A record of the input may begin with the bytes of a mark: it keeps them.
+      input->reader.markChecked = true;
+      continue;
+    }
     if (!SkipInputMark(&input->reader, settings->wide)) {
       ReportError(ReadFailureMessage(input->reader), input->path.c_str());
       return -1;

@@ -70,6 +70,8 @@ void ReadOptionWords(const std::string& joined, MergeSettings* settings) {
       settings->ignoreCase = true;
     } else if (IsHeaderOption(w)) {
       settings->header = true;
+    } else if (EqualNoCase(w, "/NoMark") || EqualNoCase(w, "-NoMark")) {
+      settings->marksAreData = true;
     } else {
       settings->keyText += w;
     }

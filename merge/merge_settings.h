@@ -27,6 +27,8 @@ struct MergeSettings {
   bool ignoreCase = false;          // "/I": ASCII case ignored by byte-text string keys
   bool header = false;              // "/H": the first record of the inputs is a header
   bool utf8Mark = false;            // byte text: an input began with EF BB BF (UTF-8)
+  bool marksAreData = false;        // "/NoMark": no input starts with a mark; every byte
+                                    // is data (the runs of a sort whose input had none)
   bool headerFound = false;         // "/H" and an input has a record: the header
   std::string headerRecord;         // the header's bytes (wide: its units' bytes),
                                     // without line end

@@ -128,6 +128,7 @@ std::string MakeChildCommandLine(const MergeSettings& settings, const std::strin
   if (!settings.keyText.empty()) line += "\"" + settings.keyText + "\" ";
   if (settings.wide) line += "/W ";
   if (settings.header) line += "/H ";
+  if (settings.marksAreData) line += "/NoMark ";
   if (settings.ignoreCase) line += "/I";
   return line;
 }

@@ -22,6 +22,10 @@ std::string MergeCommandLine(const SortSettings& settings, const std::string& pr
   std::string options;
   if (settings.wide) options += settings.byteOrderMark ? "/Wide " : "/W ";
   if (settings.header) options += "/H ";
+  // Runs of an input without a mark start with a record, which may begin with the
+  // bytes of a mark: the merge must take them as data.
+  const bool marked = settings.wide ? settings.byteOrderMark : settings.utf8Mark;
+  if (!marked) options += "/NoMark ";
   if (settings.ignoreCase) options += "/I";
   return "\"" + program + "\" \"" + listFile + "\" \"" + output + "\" \"" + settings.keyText +
          "\" " + options;

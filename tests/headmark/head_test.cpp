@@ -201,6 +201,43 @@ TEST_F(SortHeadTest, WideInputsKeepTheirHeader) {
             "\x96\xBC\x91\x4F,n\r\na,1\r\nb,2\r\nc,3\r\n");
 }
 
+// An input without a mark whose records begin with the bytes of one (EF BB BF, or
+// U+FEFF in wide mode): when such a record comes first in a run, the merge must take
+// its bytes as data. Many runs must give the bytes of one chunk.
+TEST_F(SortHeadTest, RecordsThatBeginWithTheBytesOfAMarkStayWhole) {
+  auto wide = [](const std::string& ascii) {
+    std::string bytes;
+    for (char c : ascii) bytes += std::string(1, c) + '\0';
+    return bytes;
+  };
+  const int count = Slow() ? 150000 : 300000;  // several runs under /M 1
+  for (const Program& p : kPrograms) {
+    for (bool wideMode : {false, true}) {
+      std::string input;
+      for (int i = 0; i < count; ++i) {
+        const std::string serial = std::to_string(1000000 + i).substr(1);
+        std::string record = (i % 2 == 0 ? "b" : "a") + std::string(p.csv ? "," : " ") + serial;
+        // Every 1000th record starts with a mark's bytes; the mark sorts first.
+        if (wideMode) {
+          input +=
+              (i % 1000 == 7 ? std::string("\xFF\xFE") : std::string()) + wide(record + "\r\n");
+        } else {
+          input += (i % 1000 == 7 ? kUtf8Mark : std::string()) + record + "\r\n";
+        }
+      }
+      // Descending on the first bytes: the records with a mark's bytes come first.
+      std::vector<std::string> words = p.csv ? std::vector<std::string>{"key(1,3)attr(D)", "key(2)"}
+                                             : std::vector<std::string>{"(1,3)[D](3,6)"};
+      if (wideMode) words.push_back("/W");
+      const std::string oneChunk = Sort(p.name, input, words);
+      words.insert(words.end(), {"/M", "1"});
+      const std::string manyRuns = Sort(p.name, input, words);
+      EXPECT_EQ(oneChunk.size(), input.size()) << p.name << " wide " << wideMode;
+      EXPECT_TRUE(manyRuns == oneChunk) << p.name << " wide " << wideMode;
+    }
+  }
+}
+
 // The option's settings line, and a command line without the option prints none.
 TEST_F(SortHeadTest, SettingsLineSaysSo) {
   const std::string line =

@@ -89,9 +89,11 @@ TEST_F(HandOffTest, ListFileAndCommandLine) {
   std::vector<std::string> args;
   std::vector<std::string> list;
   ReadLog(&args, &list);
-  ASSERT_EQ(args.size(), 3u);
+  // An input without a mark: the runs' first bytes are data ("/NoMark").
+  ASSERT_EQ(args.size(), 4u);
   EXPECT_EQ(args[1], Path("out.csv"));
   EXPECT_EQ(args[2], "(1,10)[D;I]");
+  EXPECT_EQ(args[3], "/NoMark");
   ASSERT_GE(list.size(), 3u);
   for (std::size_t i = 0; i < list.size(); ++i) {
     // The runs live in the run's private folder inside the work folder.
@@ -117,7 +119,8 @@ TEST_F(HandOffTest, OptionWordsFollowTheSettings) {
     std::vector<std::string> options;
   };
   const OptionCase cases[] = {
-      {false, {"/I"}, {"/I"}},
+      {false, {"/I"}, {"/NoMark", "/I"}},
+      {false, {"/h"}, {"/H", "/NoMark"}},
       {true, {}, {"/Wide"}},
       {true, {"-i"}, {"/Wide", "/I"}},
   };
@@ -134,7 +137,7 @@ TEST_F(HandOffTest, OptionWordsFollowTheSettings) {
     ASSERT_GE(got.size(), 3u);
     EXPECT_EQ(std::vector<std::string>(got.begin() + 3, got.end()), c.options);
   }
-  // /W on a wide input without a mark gives /W.
+  // /W on a wide input without a mark gives /W, and its runs hold no mark.
   std::string noMark = ManyRecords(60000, true).substr(2);
   std::string in = Write("in.csv", noMark);
   fs::remove(log_);
@@ -143,7 +146,7 @@ TEST_F(HandOffTest, OptionWordsFollowTheSettings) {
   std::vector<std::string> list;
   ReadLog(&got, &list);
   EXPECT_EQ(std::vector<std::string>(got.begin() + 3, got.end()),
-            (std::vector<std::string>{"/W", "/I"}));
+            (std::vector<std::string>{"/W", "/NoMark", "/I"}));
 }
 
 TEST_F(HandOffTest, StdoutModeMergesIntoThePrivateFolder) {
@@ -155,7 +158,7 @@ TEST_F(HandOffTest, StdoutModeMergesIntoThePrivateFolder) {
   std::vector<std::string> args;
   std::vector<std::string> list;
   ReadLog(&args, &list);
-  ASSERT_EQ(args.size(), 3u);
+  ASSERT_EQ(args.size(), 4u);
   EXPECT_NE(args[1], "stdout");
   EXPECT_EQ(args[1].compare(0, work_.size() + 1, work_ + twtest::Sep()), 0) << args[1];
   EXPECT_EQ(result.out.size(), 60000u * 20u);
@@ -197,8 +200,8 @@ TEST_F(HandOffTest, MergeFailures) {
 TEST_F(HandOffTest, MergeProgramThatCannotStart) {
   InstallRecorder();
   std::string in = Write("in.csv", ManyRecords(60000, false));
-  const std::string prefix = Message("マージプログラム\"%s\"を起動できません(",
-                                     twtest::ProgramFileName("Rowweave"));
+  const std::string prefix =
+      Message("マージプログラム\"%s\"を起動できません(", twtest::ProgramFileName("Rowweave"));
   {
     twtest::ScopedEnv fault("TARNWICK_FAULT", "spawn:1");
     twtest::RunResult result = RunCopy({in, Path("out.csv"), "key(1)", "/M", "1"});
