@@ -225,19 +225,6 @@ void CheckMergeResult(const std::vector<std::string>& loaded, const std::vector<
   }
 }
 
-// Whether a wide input has a record or line that begins with U+FEFF after its start:
-// such a record loses that unit when it comes first in a run (findings/order/). While
-// that fault is open these inputs are checked only with TWFUZZ_OPEN_FAULTS, so that
-// the short runs of the test suite stay meaningful for everything else.
-bool SkipOpenFault(const std::string& input, bool wide) {
-  static const bool checkOpenFaults = std::getenv("TWFUZZ_OPEN_FAULTS") != nullptr;
-  if (checkOpenFaults || !wide) return false;
-  for (std::size_t at = 0; at + 4 <= input.size(); at += 2) {
-    if (input.compare(at, 4, "\n\0\xFF\xFE", 4) == 0) return true;
-  }
-  return false;
-}
-
 // A wide input of nothing but its byte-order mark holds no record at all.
 bool OnlyByteOrderMark(const std::string& input, bool wide) {
   return wide && input == "\xFF\xFE";
@@ -413,6 +400,8 @@ class CsvOrder {
   bool MergeKeys(tw::MergeSettings* merge) const {
     merge->wide = settings_.wide;
     merge->ignoreCase = settings_.ignoreCase;
+    // As the hand-off says: runs of an input without a mark hold none.
+    merge->marksAreData = !(settings_.wide ? settings_.byteOrderMark : settings_.utf8Mark);
     merge->keyText = settings_.keyText;
     if (tw::ConvertRowweaveKeys(merge) != 0) Fail("Rowweave refuses Rowsift's key text");
     return true;
@@ -465,7 +454,6 @@ void RunCsv(const std::string& keyText, std::uint8_t flags, std::uint8_t capacit
   settings->byteOrderMark = input.size() >= 2 && input.compare(0, 2, "\xFF\xFE") == 0;
   settings->wide = (flags & 1) != 0 || settings->byteOrderMark;
   settings->ignoreCase = (flags & 2) != 0;
-  if (SkipOpenFault(input, settings->wide)) return;
   std::vector<char> text(keyText.begin(), keyText.end());
   text.push_back('\0');
   tw::NormalizeKeyText(text.data());
@@ -590,12 +578,12 @@ void RunLines(const std::string& keyText, std::uint8_t flags, std::uint8_t capac
   s.byteOrderMark = input.size() >= 2 && input.compare(0, 2, "\xFF\xFE") == 0;
   s.wide = (flags & 1) != 0 || s.byteOrderMark;
   s.ignoreCase = (flags & 2) != 0;
-  if (SkipOpenFault(input, s.wide)) return;
   if (!TakeColumnKeys(keyText)) return;
 
   tw::MergeSettings merge;
   merge.wide = s.wide;
   merge.ignoreCase = s.ignoreCase;
+  merge.marksAreData = !(s.wide ? s.byteOrderMark : s.utf8Mark);
   if (s.keysGiven) merge.keyText = s.keyText;
   if (tw::ConvertLineweaveKeys(&merge) != 0) Fail("Lineweave refuses Linesift's key text");
   std::unique_ptr<tw::RecordFormat> format = tw::MakeTextLineFormat(merge);
