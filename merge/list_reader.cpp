@@ -81,8 +81,8 @@ bool ProbeIsByteText(const std::string& path) {
   static std::string reported;
   if (reported != path) {
     // The reason is a text of this source, so it joins the format (it holds no "%").
-    std::string format = std::string("リストファイル\"%s\"はテキストファイルではありません(") +
-                         reason + ")";
+    std::string format =
+        std::string("リストファイル\"%s\"はテキストファイルではありません(") + reason + ")";
     ReportError(format.c_str(), path.c_str());
     reported = path;
   }

@@ -26,7 +26,8 @@ int ReadListLine(const std::string& path, std::string* line);
 void CloseListReader();
 
 // True when the last pass could not open the list, found it not to be text, or a
-// read of it failed (after the reader's own message); cleared when a pass starts. An empty list is no failure.
+// read of it failed (after the reader's own message); cleared when a pass starts. An empty list is
+// no failure.
 bool ListReaderFailed();
 
 // The path that a list line names: spaces around it and the line end removed, then one
