@@ -4,7 +4,6 @@
 #include "common/launcher.h"
 #include "common/platform/files.h"
 #include "common/platform/process.h"
-#include "common/progress.h"
 #include "common/workfile.h"
 #include "linesift/linechunk.h"
 #include "linesift/settings.h"
@@ -33,8 +32,7 @@ int WriteRunList(const std::string& listPath, int runCount) {
 int WriteLineRun(std::int64_t count, int runNumber) {
   const LineTables& tables = CurrentLineTables();
   const TextSortSettings& settings = TextSettings();
-  auto lineAt = [&tables, runNumber, count](std::int32_t i) {
-    ShowProgress(ProgressPhase::kWriting, runNumber + 1, i, count);
+  auto lineAt = [&tables](std::int32_t i) {
     return RunRecord{tables.starts[i], static_cast<std::uint32_t>(tables.lengths[i])};
   };
   std::int32_t n = static_cast<std::int32_t>(count);

@@ -360,8 +360,7 @@ bool ChunkLoader::FlushChunk() {
   SortChunk(order_, rows, rowCount_);
   const int run = runCount_++;
   const SortMemory& memory = *memory_;
-  auto recordAt = [&memory, rows, run, count = rowCount_](std::int32_t i) {
-    ShowProgress(ProgressPhase::kWriting, run + 1, i, count);
+  auto recordAt = [&memory, rows](std::int32_t i) {
     const SortRow& row = rows[i];
     return RunRecord{memory.chunk + row.offset, RecordLengthOf(memory, row)};
   };

@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <string>
 
+#include "common/progress.h"
 #include "sortcore/threads.h"
 
 namespace tw {
@@ -101,37 +102,42 @@ constexpr std::int32_t kBlockedRunRecords = 65536;
 // asked into the cache while the current one is written.
 constexpr std::int32_t kPrefetchRows = 16;
 
-template <typename RecordAt>
-bool WriteRecordsInBlocks(RunFileWriter* writer, std::int32_t n, RecordAt& recordAt) {
-  BlockedRunWriter blocks(writer);
-  if (!blocks.Started()) return false;
+// Hands records 0..n-1 of recordAt to `append` in order (until it returns false),
+// asking the records a few rows ahead into the cache, and shows the progress of
+// writing run `runNumber`.
+template <typename RecordAt, typename Append>
+void ForEachRunRecord(std::int32_t n, int runNumber, RecordAt& recordAt, Append append) {
   for (std::int32_t i = 0; i < n; ++i) {
     if (i + kPrefetchRows < n) {
       const char* ahead = static_cast<const char*>(recordAt(i + kPrefetchRows).start);
       __builtin_prefetch(ahead);
       __builtin_prefetch(ahead + 64);
     }
+    ShowProgress(ProgressPhase::kWriting, runNumber + 1, i, n);
     RunRecord r = recordAt(i);
-    if (!blocks.Append(r.start, r.length)) break;
+    if (!append(r)) return;
   }
+}
+
+template <typename RecordAt>
+bool WriteRecordsInBlocks(RunFileWriter* writer, std::int32_t n, int runNumber,
+                          RecordAt& recordAt) {
+  BlockedRunWriter blocks(writer);
+  if (!blocks.Started()) return false;
+  ForEachRunRecord(n, runNumber, recordAt,
+                   [&blocks](const RunRecord& r) { return blocks.Append(r.start, r.length); });
   blocks.Finish();
   return true;
 }
 
 template <typename RecordAt>
-void WriteRecords(RunFileWriter* writer, std::int32_t n, RecordAt& recordAt) {
-  if (n >= kBlockedRunRecords && SortThreads() > 1 && WriteRecordsInBlocks(writer, n, recordAt)) {
+void WriteRecords(RunFileWriter* writer, std::int32_t n, int runNumber, RecordAt& recordAt) {
+  if (n >= kBlockedRunRecords && SortThreads() > 1 &&
+      WriteRecordsInBlocks(writer, n, runNumber, recordAt)) {
     return;
   }
-  for (std::int32_t i = 0; i < n; ++i) {
-    if (i + kPrefetchRows < n) {
-      const char* ahead = static_cast<const char*>(recordAt(i + kPrefetchRows).start);
-      __builtin_prefetch(ahead);
-      __builtin_prefetch(ahead + 64);
-    }
-    RunRecord r = recordAt(i);
-    if (!writer->Write(r.start, r.length)) return;
-  }
+  ForEachRunRecord(n, runNumber, recordAt,
+                   [writer](const RunRecord& r) { return writer->Write(r.start, r.length); });
 }
 
 // Writes n records, in the order recordAt(0), ..., recordAt(n-1) gives them, after the
@@ -140,7 +146,7 @@ void WriteRecords(RunFileWriter* writer, std::int32_t n, RecordAt& recordAt) {
 template <typename RecordAt>
 int WriteRun(std::int32_t n, int runNumber, const RunHead& head, RecordAt&& recordAt) {
   RunFileWriter writer(runNumber, false);
-  if (writer.Begin(head)) WriteRecords(&writer, n, recordAt);
+  if (writer.Begin(head)) WriteRecords(&writer, n, runNumber, recordAt);
   return writer.Finish();
 }
 
@@ -148,7 +154,7 @@ int WriteRun(std::int32_t n, int runNumber, const RunHead& head, RecordAt&& reco
 template <typename RecordAt>
 int WriteRunWide(std::int32_t n, int runNumber, const RunHead& head, RecordAt&& recordAt) {
   RunFileWriter writer(runNumber, true);
-  if (writer.Begin(head)) WriteRecords(&writer, n, recordAt);
+  if (writer.Begin(head)) WriteRecords(&writer, n, runNumber, recordAt);
   return writer.Finish();
 }
 
