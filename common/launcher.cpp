@@ -271,6 +271,15 @@ plat::ChildEnd RunMergeChild(const std::string& program, const std::string& comm
   return RunChildAndWait(commandLine);
 }
 
+std::string MergeOptionWords(const RunsForMerge& runs) {
+  std::string words;
+  if (runs.wide) words += runs.byteOrderMark ? "/Wide " : "/W ";
+  if (runs.header) words += "/H ";
+  if (!(runs.wide ? runs.byteOrderMark : runs.utf8Mark)) words += "/NoMark ";
+  if (runs.ignoreCase) words += "/I";
+  return words;
+}
+
 bool ReportMergeChildFailure(const std::string& programFile, const plat::ChildEnd& end) {
   using How = plat::ChildEnd::How;
   if (end.how == How::kExited && end.status == 0) return false;

@@ -23,6 +23,20 @@ plat::ChildEnd RunChildAndWait(const std::string& commandLine);
 // (the interpreter branch would only fail later, and less clearly).
 plat::ChildEnd RunMergeChild(const std::string& program, const std::string& commandLine);
 
+// What a sort's runs are like, for the merge program that finishes the sort.
+struct RunsForMerge {
+  bool wide = false;           // the runs are UTF-16LE text
+  bool byteOrderMark = false;  // wide runs start with FF FE
+  bool utf8Mark = false;       // narrow runs start with EF BB BF
+  bool header = false;         // every run starts with the header record
+  bool ignoreCase = false;     // string keys fold ASCII letters
+};
+
+// The option words that tell the merge program so: "/Wide " (wide, with the mark) or
+// "/W ", "/H " for the header, "/NoMark " when the runs hold no mark (their first
+// record may begin with a mark's bytes, which are then data), and "/I" last.
+std::string MergeOptionWords(const RunsForMerge& runs);
+
 // Reports a merge program child that did not end with status 0, naming the program
 // file and what happened (missing, or -1 as a missing program is reported; not
 // startable and why; ended by a signal; another exit status). False, with nothing

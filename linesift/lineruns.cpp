@@ -43,15 +43,13 @@ int WriteLineRun(std::int64_t count, int runNumber) {
 
 std::string MergeOptionsText() {
   const TextSortSettings& settings = TextSettings();
-  std::string options;
-  if (settings.wide) options += settings.byteOrderMark ? "/Wide " : "/W ";
-  if (settings.header) options += "/H ";
-  // Runs of an input without a mark start with a line, which may begin with the bytes
-  // of a mark: the merge must take them as data.
-  const bool marked = settings.wide ? settings.byteOrderMark : settings.utf8Mark;
-  if (!marked) options += "/NoMark ";
-  if (settings.ignoreCase) options += "/I";
-  return options;
+  RunsForMerge runs;
+  runs.wide = settings.wide;
+  runs.byteOrderMark = settings.byteOrderMark;
+  runs.utf8Mark = settings.utf8Mark;
+  runs.header = settings.header;
+  runs.ignoreCase = settings.ignoreCase;
+  return MergeOptionWords(runs);
 }
 
 std::string BuildLineMergeCommand(const std::string& mergeProgram, const std::string& listPath,

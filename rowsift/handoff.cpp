@@ -19,16 +19,14 @@ std::string MergeProgramPath() {
 
 std::string MergeCommandLine(const SortSettings& settings, const std::string& program,
                              const std::string& listFile, const std::string& output) {
-  std::string options;
-  if (settings.wide) options += settings.byteOrderMark ? "/Wide " : "/W ";
-  if (settings.header) options += "/H ";
-  // Runs of an input without a mark start with a record, which may begin with the
-  // bytes of a mark: the merge must take them as data.
-  const bool marked = settings.wide ? settings.byteOrderMark : settings.utf8Mark;
-  if (!marked) options += "/NoMark ";
-  if (settings.ignoreCase) options += "/I";
+  RunsForMerge runs;
+  runs.wide = settings.wide;
+  runs.byteOrderMark = settings.byteOrderMark;
+  runs.utf8Mark = settings.utf8Mark;
+  runs.header = settings.header;
+  runs.ignoreCase = settings.ignoreCase;
   return "\"" + program + "\" \"" + listFile + "\" \"" + output + "\" \"" + settings.keyText +
-         "\" " + options;
+         "\" " + MergeOptionWords(runs);
 }
 
 MergeOutcome HandOffToMerge(const SortSettings& settings, int runCount, const std::string& output,
