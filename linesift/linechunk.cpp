@@ -313,11 +313,10 @@ bool OpenInput(const std::string& inputName) {
     g_loader.scan = 1;
     g_loader.markUnits = 1;
   }
-  static const unsigned char kUtf8Mark[] = {0xEF, 0xBB, 0xBF};
-  if (sizeof(Unit) == 1 && TextSettings().utf8Mark && g_loader.dataEnd >= 3 &&
-      std::memcmp(g_loader.chunk, kUtf8Mark, 3) == 0) {
-    g_loader.scan = 3;
-    g_loader.markUnits = 3;
+  if (sizeof(Unit) == 1 && TextSettings().utf8Mark &&
+      StartsWithUtf8Mark(g_loader.chunk, static_cast<std::size_t>(g_loader.dataEnd))) {
+    g_loader.scan = sizeof kUtf8Mark;
+    g_loader.markUnits = sizeof kUtf8Mark;
   }
   return true;
 }

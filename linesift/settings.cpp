@@ -175,7 +175,7 @@ int TakeWords(const std::string& words, std::string* keyText) {
 void TakeUtf8Mark() {
   std::string start;
   if (g_settings.wide || !ReadFileStart(g_settings.inputName, 3, &start)) return;
-  g_settings.utf8Mark = start == "\xEF\xBB\xBF";
+  g_settings.utf8Mark = StartsWithUtf8Mark(start.data(), start.size());
   if (g_settings.utf8Mark) PrintUtf8SettingLine();
 }
 

@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "sortcore/runfile.h"
+
 namespace tw {
 namespace {
 
@@ -126,7 +128,6 @@ void PrefetchNextRecord(const InputReader& reader) {
 
 bool SkipInputMark(InputReader* reader, bool wide) {
   static const unsigned char kWideMark[2] = {0xFF, 0xFE};
-  static const unsigned char kUtf8Mark[3] = {0xEF, 0xBB, 0xBF};
   const unsigned char* mark = wide ? kWideMark : kUtf8Mark;
   std::size_t size = wide ? sizeof kWideMark : sizeof kUtf8Mark;
   reader->markChecked = true;

@@ -15,6 +15,7 @@
 #include "merge/list_reader.h"
 #include "merge/merge_cycles.h"
 #include "sortcore/csvkey.h"
+#include "sortcore/runfile.h"
 
 namespace tw {
 namespace {
@@ -173,24 +174,12 @@ int TakeHeader(MergeSettings* settings, RecordFormat* format, MergeInputList* in
 // The start of the output: the inputs' mark, then the header and its line end. The
 // first write creates the output file. 0, or -1 after a failed write.
 int WriteOutputStart(const MergeSettings& settings) {
-  static const unsigned char kWideMark[2] = {0xFF, 0xFE};
-  static const unsigned char kUtf8Mark[3] = {0xEF, 0xBB, 0xBF};
-  static const unsigned char kNarrowEnd[2] = {0x0D, 0x0A};
-  static const unsigned char kWideEnd[4] = {0x0D, 0x00, 0x0A, 0x00};
-  const std::string& output = settings.output.writePath;
-  if (settings.wide) {
-    std::int64_t markBytes = settings.byteOrderMark == kByteOrderMark ? 2 : 0;
-    if (WriteWorkFile(output, kWideMark, markBytes) < 0) return -1;
-  } else if (settings.utf8Mark) {
-    if (WriteWorkFile(output, kUtf8Mark, sizeof kUtf8Mark) < 0) return -1;
-  }
-  if (!settings.headerFound) return 0;
-  const std::string& header = settings.headerRecord;
-  if (WriteWorkFile(output, header.data(), static_cast<std::int64_t>(header.size())) < 0) {
-    return -1;
-  }
-  if (settings.wide) return WriteWorkFile(output, kWideEnd, sizeof kWideEnd) < 0 ? -1 : 0;
-  return WriteWorkFile(output, kNarrowEnd, sizeof kNarrowEnd) < 0 ? -1 : 0;
+  RunHead head;
+  head.byteOrderMark = settings.byteOrderMark == kByteOrderMark;
+  head.utf8Mark = settings.utf8Mark;
+  head.hasHeader = settings.headerFound;
+  head.header = settings.headerRecord;
+  return WriteHead(settings.output.writePath, settings.wide, head);
 }
 
 }  // namespace

@@ -159,13 +159,11 @@ std::int64_t ChunkLoader::LoadNext() {
 // Drops the UTF-8 mark at the start of a narrow input once its three bytes are in the
 // buffer (or the input ended before them). False while that is still open.
 bool ChunkLoader::SkipUtf8Mark(std::size_t* begin, std::size_t end) {
-  static const unsigned char kMark[] = {0xEF, 0xBB, 0xBF};
-  if (end - *begin < sizeof kMark && !endOfInput_) return false;
+  if (end - *begin < sizeof kUtf8Mark && !endOfInput_) return false;
   atFileStart_ = false;
-  if (settings_.utf8Mark && end - *begin >= sizeof kMark &&
-      std::memcmp(memory_->chunk + *begin, kMark, sizeof kMark) == 0) {
-    *begin += sizeof kMark;
-    scan_ += sizeof kMark;
+  if (settings_.utf8Mark && StartsWithUtf8Mark(memory_->chunk + *begin, end - *begin)) {
+    *begin += sizeof kUtf8Mark;
+    scan_ += sizeof kUtf8Mark;
   }
   return true;
 }

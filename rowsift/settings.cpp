@@ -56,7 +56,7 @@ bool ReadByteOrderMark(const std::string& path, bool* mark, bool* utf8Mark) {
   std::int64_t n = plat::ReadFile(file, bytes, 3);
   plat::CloseFile(file);
   *mark = n >= 2 && bytes[0] == 0xFF && bytes[1] == 0xFE;
-  *utf8Mark = n == 3 && bytes[0] == 0xEF && bytes[1] == 0xBB && bytes[2] == 0xBF;
+  *utf8Mark = n > 0 && StartsWithUtf8Mark(bytes, static_cast<std::size_t>(n));
   return true;
 }
 

@@ -28,7 +28,6 @@ namespace {
 constexpr char kLineEnd[] = {'\r', '\n'};
 constexpr char kWideLineEnd[] = {'\r', '\0', '\n', '\0'};
 constexpr char kByteOrderMark[] = {'\xFF', '\xFE'};
-constexpr char kUtf8Mark[] = {'\xEF', '\xBB', '\xBF'};
 constexpr std::size_t kCopyPiece = 16384;
 
 bool WriteAll(std::FILE* stream, const void* bytes, std::size_t n) {
@@ -112,18 +111,24 @@ void PrintUtf8SettingLine() {
 RunFileWriter::RunFileWriter(int runNumber, bool wide)
     : name_(MakeRunFileName(runNumber)), wide_(wide) {}
 
-bool RunFileWriter::Begin(const RunHead& head) {
+int WriteHead(const std::string& path, bool wide, const RunHead& head) {
   std::int64_t written;
-  if (wide_) {
-    written = WriteWorkFile(name_, kByteOrderMark, head.byteOrderMark ? 2 : 0);
+  if (wide) {
+    written = WriteWorkFile(path, kByteOrderMark, head.byteOrderMark ? 2 : 0);
   } else {
-    written = WriteWorkFile(name_, kUtf8Mark, head.utf8Mark ? 3 : 0);
+    written = WriteWorkFile(path, kUtf8Mark, head.utf8Mark ? sizeof kUtf8Mark : 0);
   }
-  if (written < 0) failed_ = true;
-  if (!failed_ && head.hasHeader) {
-    const std::size_t unit = wide_ ? 2 : 1;
-    Write(head.header.data(), static_cast<std::uint32_t>(head.header.size() / unit));
+  if (written < 0) return -1;
+  if (!head.hasHeader) return 0;
+  if (WriteWorkFile(path, head.header.data(), static_cast<std::int64_t>(head.header.size())) < 0) {
+    return -1;
   }
+  return (wide ? WriteWorkFile(path, kWideLineEnd, 4) : WriteWorkFile(path, kLineEnd, 2)) < 0 ? -1
+                                                                                              : 0;
+}
+
+bool RunFileWriter::Begin(const RunHead& head) {
+  if (WriteHead(name_, wide_, head) < 0) failed_ = true;
   return !failed_;
 }
 

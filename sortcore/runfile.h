@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "common/progress.h"
@@ -25,6 +26,14 @@ struct RunRecord {
   std::uint32_t length;
 };
 
+// The UTF-8 mark a narrow file may start with.
+inline constexpr unsigned char kUtf8Mark[3] = {0xEF, 0xBB, 0xBF};
+
+// Whether n bytes start with the UTF-8 mark.
+inline bool StartsWithUtf8Mark(const void* bytes, std::size_t n) {
+  return n >= sizeof kUtf8Mark && std::memcmp(bytes, kUtf8Mark, sizeof kUtf8Mark) == 0;
+}
+
 // What a run file holds before its records.
 struct RunHead {
   bool byteOrderMark = false;  // a wide input began with FF FE
@@ -37,6 +46,12 @@ struct RunHead {
 // sort programs print them).
 void PrintHeaderSettingLine();
 void PrintUtf8SettingLine();
+
+// Writes `head` at the start of the file `path` through the work-file writer: the mark
+// of the file's width (a mark of the other width is ignored), then the header record
+// and its line end. The first write creates the file, even when the head is empty.
+// 0, or -1 when a write failed.
+int WriteHead(const std::string& path, bool wide, const RunHead& head);
 
 // Writes the records of one run file, one after the other, each with its line end.
 class RunFileWriter {
