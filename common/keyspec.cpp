@@ -11,6 +11,7 @@
 #include "common/keyspec.h"
 
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 
 #include "common/report.h"
@@ -422,6 +423,21 @@ bool ParseTypeWord(const char* word, char* type) {
     return false;
   }
   return true;
+}
+
+std::string KeyTextOf(const SortKey* keys, int count, unsigned char delimiter) {
+  std::string text;
+  char group[64];
+  for (int k = 0; k < count; ++k) {
+    std::snprintf(group, sizeof group, "(%d,%d)[%c;%c]", static_cast<int>(keys[k].position),
+                  static_cast<int>(keys[k].length), keys[k].order, keys[k].type);
+    text += group;
+  }
+  if (count > 0 && delimiter != ',') {
+    std::snprintf(group, sizeof group, "{0x%02X}", static_cast<unsigned>(delimiter));
+    text += group;
+  }
+  return text;
 }
 
 int ConvertCsvKeys(const KeySpecTable& table, const CsvKeyConversion& how, CsvKeySet* keys) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 namespace tw {
 
@@ -36,6 +37,11 @@ struct SortKey {
   char type;              // 'S' string, 'I' number, 'Z' number of the kept digits
 };
 
+// The bracket form of keys that were read: "(position,length)[order;type]" for each
+// key, most significant first, then "{0xHH}" when the delimiter is not ",". It holds
+// nothing that the grammar ignores (no spaces, quotes or other words), and parsing and
+// converting it gives back exactly these keys and this delimiter.
+std::string KeyTextOf(const SortKey* keys, int count, unsigned char delimiter = ',');
 // Rewrites `text` in place into the bracket form; returns `text`.
 char* NormalizeKeyText(char* text);
 // Deletes every occurrence of `word` (found without case) from `text`; returns the count.

@@ -117,8 +117,39 @@ std::string FindProgram(const std::string& name) {
 std::string QuoteForWindows(const std::string& word) {
   if (word.find_first_of(" \t") == std::string::npos) return word;
   std::size_t trailing = 0;
-  while (trailing < word.size() && word[word.size() - 1 - trailing] == '\\') ++trailing;
+  while (trailing < word.size() && word[word.size() - 1 - trailing] == '\\' &&
+         IsCharStart(word.c_str(), word.size() - 1 - trailing)) {
+    ++trailing;
+  }
   return "\"" + word + std::string(trailing, '\\') + "\"";
+}
+
+// One argument word as the C runtime of a Windows child reads it back: as it is when
+// it needs no quotes; otherwise in double quotes, with a quote inside written \" and
+// the backslashes before a quote (or before the closing quote) doubled. Backslashes
+// are counted only where they start a character, so the second byte of a Shift_JIS
+// character such as 0x95 0x5C is copied as it is.
+std::string QuoteArgumentForWindows(const std::string& word) {
+  if (!word.empty() && word.find_first_of(" \t\n\v\r\"") == std::string::npos) return word;
+  std::string quoted = "\"";
+  std::size_t backslashes = 0;
+  const char* text = word.c_str();
+  for (std::size_t i = 0; i < word.size();) {
+    std::size_t length = i + 1 < word.size() ? CharLength(text, i) : 1;
+    char c = text[i];
+    if (length == 1 && c == '\\') {
+      ++backslashes;
+    } else if (length == 1 && c == '"') {
+      quoted.append(backslashes + 1, '\\');  // 2n + 1 in all before the quote
+      backslashes = 0;
+    } else {
+      backslashes = 0;
+    }
+    quoted.append(text + i, length);
+    i += length;
+  }
+  quoted.append(backslashes, '\\');  // 2n in all before the closing quote
+  return quoted + "\"";
 }
 
 // Encloses a word in single quotes for the POSIX shell when it holds white space.
@@ -258,7 +289,8 @@ int RunAndWait(const std::string& commandLine) {
   return plat::StatusOfChildEnd(RunChildAndWait(commandLine));
 }
 
-plat::ChildEnd RunMergeChild(const std::string& program, const std::string& commandLine) {
+plat::ChildEnd RunMergeChild(const std::string& program,
+                             const std::vector<std::string>& arguments) {
   // The child writes to the same standard error (and may draw its own progress line).
   EraseProgressLine();
   plat::ChildEnd end;
@@ -268,15 +300,28 @@ plat::ChildEnd RunMergeChild(const std::string& program, const std::string& comm
     end.error = plat::kAccessDeniedError;
     return end;
   }
-  return RunChildAndWait(commandLine);
+  std::vector<std::string> words = {program};
+  words.insert(words.end(), arguments.begin(), arguments.end());
+  return plat::RunTiedChild(words, WindowsCommandLine(words));
 }
 
-std::string MergeOptionWords(const RunsForMerge& runs) {
-  std::string words;
-  if (runs.wide) words += runs.byteOrderMark ? "/Wide " : "/W ";
-  if (runs.header) words += "/H ";
-  if (!(runs.wide ? runs.byteOrderMark : runs.utf8Mark)) words += "/NoMark ";
-  if (runs.ignoreCase) words += "/I";
+std::string WindowsCommandLine(const std::vector<std::string>& words) {
+  if (words.empty()) return std::string();
+  // Word 0 is read up to the next quote, without escapes; a program path holds none.
+  std::string line = "\"" + words[0] + "\"";
+  for (std::size_t i = 1; i < words.size(); ++i) {
+    line += ' ';
+    line += QuoteArgumentForWindows(words[i]);
+  }
+  return line;
+}
+
+std::vector<std::string> MergeOptionWords(const RunsForMerge& runs) {
+  std::vector<std::string> words;
+  if (runs.wide) words.push_back(runs.byteOrderMark ? "/Wide" : "/W");
+  if (runs.header) words.push_back("/H");
+  if (!(runs.wide ? runs.byteOrderMark : runs.utf8Mark)) words.push_back("/NoMark");
+  if (runs.ignoreCase) words.push_back("/I");
   return words;
 }
 

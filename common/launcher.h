@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "common/platform/process.h"
 
@@ -17,11 +18,22 @@ int RunAndWait(const std::string& commandLine);
 // The same, telling how the child ended: its status, a signal, or why it did not start.
 plat::ChildEnd RunChildAndWait(const std::string& commandLine);
 
-// Starts a merge program (its file `program`, its command line `commandLine`) and
-// waits for it. A program file that is missing is not found; one that exists but may
-// not be executed is not started, with the system's "access denied" as the reason
-// (the interpreter branch would only fail later, and less clearly).
-plat::ChildEnd RunMergeChild(const std::string& program, const std::string& commandLine);
+// Starts a merge program (its file `program`) with exactly these argument words and
+// waits for it. The words travel as a vector (POSIX) or as one Windows command line
+// that the child's runtime splits back into the same words; nothing is split at
+// spaces or quotes on the way. The child ends with this program: it is stopped when
+// this program goes away, however that happens. A program file that is missing is
+// not found; one that exists but may not be executed is not started, with the
+// system's "access denied" as the reason.
+plat::ChildEnd RunMergeChild(const std::string& program, const std::vector<std::string>& arguments);
+
+// One Windows command line that gives the child's C runtime back exactly `words`
+// (word 0 is the program file, always in double quotes): a further word is enclosed
+// in double quotes when it is empty or holds a space, a tab, a line end or a quote; a
+// quote inside is written \", and backslashes are doubled where they come before a
+// quote. A trail byte 0x5C of a Shift_JIS character is no backslash (the
+// character-start rule, which applies on Windows).
+std::string WindowsCommandLine(const std::vector<std::string>& words);
 
 // What a sort's runs are like, for the merge program that finishes the sort.
 struct RunsForMerge {
@@ -32,10 +44,15 @@ struct RunsForMerge {
   bool ignoreCase = false;     // string keys fold ASCII letters
 };
 
-// The option words that tell the merge program so: "/Wide " (wide, with the mark) or
-// "/W ", "/H " for the header, "/NoMark " when the runs hold no mark (their first
+// The option words that tell the merge program so: "/Wide" (wide, with the mark) or
+// "/W", "/H" for the header, "/NoMark" when the runs hold no mark (their first
 // record may begin with a mark's bytes, which are then data), and "/I" last.
-std::string MergeOptionWords(const RunsForMerge& runs);
+std::vector<std::string> MergeOptionWords(const RunsForMerge& runs);
+
+// The word that tells a merge program it is a hand-off: its output argument names a
+// file that its caller made and owns. The merge writes that file in place (no
+// temporary file of its own) and removes it when it is interrupted.
+constexpr const char* kHandOffWord = "/Handoff";
 
 // Reports a merge program child that did not end with status 0, naming the program
 // file and what happened (missing, or -1 as a missing program is reported; not

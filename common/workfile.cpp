@@ -30,7 +30,6 @@ constexpr const char* kPrivatePrefix = "Tarnwick-";
 
 std::string g_workFolder;           // the work folder, normalised by the name makers
 bool g_workFolderSet = false;       // false until set or first read
-std::string g_inputName;            // the input as named on the command line
 std::string g_privateFolder;        // this run's private folder, or empty
 std::string g_folderBeforePrivate;  // the work folder the private one was made in
 WorkFileWriter g_writer;            // the one writer of the process
@@ -56,11 +55,6 @@ bool EndsInSeparator(const std::string& path) {
 void NormalizeWorkFolder() {
   WorkFolder();  // takes the default when none was set
   if (!EndsInSeparator(g_workFolder)) g_workFolder += plat::PathSeparator();
-}
-
-std::string BaseName(const std::string& path) {
-  const char* separator = FindLastBackslash(path.c_str());
-  return separator == nullptr ? path : std::string(separator + 1);
 }
 
 // The pieces of a path between separator bytes that start characters; runs of
@@ -238,21 +232,27 @@ const std::string& WorkFolder() {
   return g_workFolder;
 }
 
-void SetWorkInputName(const std::string& inputName) {
-  g_inputName = inputName;
-}
-
 std::string MakeRunFileName(int runNumber) {
   NormalizeWorkFolder();
   char number[16];
   std::snprintf(number, sizeof number, ".%03d", runNumber);
-  return g_workFolder + PathDigest(g_workFolder).substr(0, 16) +
-         BaseName(g_inputName).substr(0, 32) + number;
+  return g_workFolder + PathDigest(g_workFolder).substr(0, 16) + number;
 }
 
 std::string MakeListFileName() {
   NormalizeWorkFolder();
   return g_workFolder + PathDigest(g_workFolder).substr(0, 20) + ".def";
+}
+
+bool WorkFolderFitsListLines(const std::string& folder) {
+  return folder.find_first_of(std::string("\r\n\xFF", 3)) == std::string::npos;
+}
+
+bool CheckWorkFolderName() {
+  if (WorkFolderFitsListLines(WorkFolder())) return true;
+  ReportError("作業フォルダ\"%s\"は名前に改行または0xFFのバイトがあるため使えません",
+              WorkFolder().c_str());
+  return false;
 }
 
 bool OpenPrivateWorkFolder() {
@@ -265,6 +265,9 @@ bool OpenPrivateWorkFolder() {
   plat::InterruptsDeferred deferred;
   std::string made;
   if (!plat::MakePrivateFolder(parent, kPrivatePrefix, &made)) return false;
+  // A list line loses the spaces around its name: a relative folder that begins with
+  // one is named from the current folder.
+  if (made[0] == ' ') made = std::string(".") + plat::PathSeparator() + made;
   g_folderBeforePrivate = WorkFolder();
   g_privateFolder = made;
   SetWorkFolder(made);

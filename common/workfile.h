@@ -35,13 +35,19 @@ std::string PathDigest(const std::string& text);
 std::string DefaultWorkFolder();
 void SetWorkFolder(const std::string& folder);
 const std::string& WorkFolder();
-// The input name as given on the command line; its base name is part of run names.
-void SetWorkInputName(const std::string& inputName);
-// Run file i: work folder (with a final separator), 16 digest digits of it, 32 bytes
-// of the input's base name, "." and at least three digits of i.
+// Run file i: work folder (with a final separator), 16 digest digits of it, "." and
+// at least three digits of i. The name holds nothing of the user's but the folder, so
+// that it can stand on a line of a list file whatever the input is called.
 std::string MakeRunFileName(int runNumber);
 // The list file: work folder, 20 digest digits of it, ".def".
 std::string MakeListFileName();
+
+// True when the names of work files inside `folder` can stand on lines of a list
+// file: no line end (CR, LF) and no byte 0xFF (a list holding one is no text).
+bool WorkFolderFitsListLines(const std::string& folder);
+// Checks the work folder's name for the lists of a sort; false after an error line
+// that names the folder and says why it cannot be used.
+bool CheckWorkFolderName();
 
 // Makes this run's private folder inside the work folder and makes it the work
 // folder for every later name; arranges its removal on Ctrl-C / SIGINT / SIGTERM.

@@ -130,28 +130,16 @@ TEST_F(WorkFileTest, DefaultWorkFolder) {
 TEST_F(WorkFileTest, RunAndListNamesComeFromTheWorkFolderDigest) {
   std::string folder = S("C:", "Temp");
   tw::SetWorkFolder(folder);
-  tw::SetWorkInputName(S(S("D:", "data"), "sales.txt"));
   std::string normalized = folder + Sep();
   std::string digest = tw::PathDigest(normalized);
-  EXPECT_EQ(tw::MakeRunFileName(0), normalized + digest.substr(0, 16) + "sales.txt.000");
+  EXPECT_EQ(tw::MakeRunFileName(0), normalized + digest.substr(0, 16) + ".000");
   EXPECT_EQ(tw::WorkFolder(), normalized);
-  EXPECT_EQ(tw::MakeRunFileName(7), normalized + digest.substr(0, 16) + "sales.txt.007");
-  EXPECT_EQ(tw::MakeRunFileName(1234), normalized + digest.substr(0, 16) + "sales.txt.1234");
+  EXPECT_EQ(tw::MakeRunFileName(7), normalized + digest.substr(0, 16) + ".007");
+  EXPECT_EQ(tw::MakeRunFileName(1234), normalized + digest.substr(0, 16) + ".1234");
   EXPECT_EQ(tw::MakeListFileName(), normalized + digest.substr(0, 20) + ".def");
   // A folder that already ends in a separator is not changed.
   tw::SetWorkFolder(normalized);
   EXPECT_EQ(tw::MakeListFileName(), normalized + digest.substr(0, 20) + ".def");
-}
-
-TEST_F(WorkFileTest, RunNamesUseTheBaseNameCutTo32Bytes) {
-  tw::SetWorkFolder("w");
-  std::string prefix =
-      std::string("w") + Sep() + tw::PathDigest(std::string("w") + Sep()).substr(0, 16);
-  tw::SetWorkInputName("data.txt");
-  EXPECT_EQ(tw::MakeRunFileName(1), prefix + "data.txt.001");
-  std::string longName(40, 'n');
-  tw::SetWorkInputName(S("in", longName));
-  EXPECT_EQ(tw::MakeRunFileName(1), prefix + std::string(32, 'n') + ".001");
   // An empty work folder is the root.
   tw::SetWorkFolder("");
   EXPECT_EQ(tw::MakeListFileName(),
@@ -163,10 +151,32 @@ TEST_F(WorkFileTest, ShiftJisTrailBytesAreNoSeparatorsInNames) {
   tw::SetShiftJisRule(true);
   // The folder ends in 0x95 0x5C, one character: a separator is still appended.
   tw::SetWorkFolder("C:\\\x95\x5C");
-  tw::SetWorkInputName("C:\\in\\\x95\x5Cname.txt");
   std::string folder = "C:\\\x95\x5C\\";
-  EXPECT_EQ(tw::MakeRunFileName(0),
-            folder + tw::PathDigest(folder).substr(0, 16) + "\x95\x5Cname.txt.000");
+  EXPECT_EQ(tw::MakeRunFileName(0), folder + tw::PathDigest(folder).substr(0, 16) + ".000");
+}
+
+// Run and list names hold nothing of the user's but the work folder, and a folder
+// whose names could not stand on a list line is known at once.
+TEST_F(WorkFileTest, WorkFoldersThatListLinesCannotCarry) {
+  struct Case {
+    std::string folder;
+    bool fits;
+  } cases[] = {
+      {"plain", true},
+      {" leading space", true},
+      {"q\"uote", true},
+      {"new\nline", false},
+      {"carriage\rreturn", false},
+      {std::string("bytes\xFF\xFE", 7), false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(tw::WorkFolderFitsListLines(c.folder), c.fits) << c.folder;
+    tw::SetWorkFolder(c.folder);
+    CapturedReport report;
+    EXPECT_EQ(tw::CheckWorkFolderName(), c.fits) << c.folder;
+    std::string said = report.Text();
+    EXPECT_EQ(said.find("作業フォルダ") != std::string::npos, !c.fits) << said;
+  }
 }
 
 TEST_F(WorkFileTest, PrivateFolderIsTheWorkFolderUntilRemoved) {
@@ -177,7 +187,6 @@ TEST_F(WorkFileTest, PrivateFolderIsTheWorkFolderUntilRemoved) {
   EXPECT_EQ(tw::FolderOfPath(made), made);
   EXPECT_EQ(made.rfind(temp_.path(), 0), 0u);
   EXPECT_EQ(tw::WorkFolder(), made);
-  tw::SetWorkInputName("in.csv");
   std::string run = tw::MakeRunFileName(0);
   EXPECT_EQ(run.rfind(made + Sep(), 0), 0u);
   ASSERT_EQ(tw::WriteWorkFile(run, "abc", 3), 3);

@@ -164,7 +164,6 @@ void PrepareWorkFolder() {
   if (done) return;
   done = true;
   tw::SetWorkFolder(twfuzz::ScratchFolder());
-  tw::SetWorkInputName("input.txt");
   tw::SetWorkBufferLimit(1000000);
 }
 

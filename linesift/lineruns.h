@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <string>
 
-#include "common/platform/process.h"
+#include "sortcore/mergehandoff.h"
 
 namespace tw {
 
@@ -22,23 +22,12 @@ constexpr std::int32_t kLineWriteBuffer = 8000000;
 // 0, or -1 when the run could not be written (after the writer's message).
 int WriteLineRun(std::int64_t count, int runNumber);
 
-// The options text handed to the merge program: "/Wide " or "/W " in wide mode (by
-// whether the input had a byte-order mark), "/H " with the header option, then "/I"
-// with the ignore-case option.
-std::string MergeOptionsText();
-
-// The merge program's command line for `runCount` runs listed in `listPath`, with
-// `output` as its output argument.
-std::string BuildLineMergeCommand(const std::string& mergeProgram, const std::string& listPath,
-                                  const std::string& output);
+// What Lineweave is told: its file, the keys Linesift read in normalised bracket form
+// (none for whole lines), and what the runs are like (wide text and its mark, the
+// UTF-8 mark, the header, ignore-case).
+MergeHandOff LinesiftHandOff();
 
 // The full path of Lineweave beside the running program.
 std::string LineMergeProgramPath();
-
-// Writes the list file of `runCount` runs, starts Lineweave on it with `output` as its
-// output, waits, and deletes the list file. Returns 0 when Lineweave was asked to
-// run (`*end` tells how it ended or why it did not start), or 1 when the list file
-// could not be written (the merge is then not started).
-int HandOffLines(int runCount, const std::string& output, plat::ChildEnd* end);
 
 }  // namespace tw

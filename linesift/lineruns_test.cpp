@@ -1,5 +1,5 @@
 // Tests of Linesift's runs and hand-off: the bytes of narrow and wide run files, the
-// options text and the merge command line, the list file's life, and the writer's
+// merge program's words, the list file's life, and the writer's
 // buffer size for runs.
 #include "linesift/lineruns.h"
 
@@ -22,7 +22,6 @@ class LineRuns : public ::testing::Test {
   void SetUp() override {
     tw::ResetTextSortSettings();
     tw::SetWorkFolder(folder_.path());
-    tw::SetWorkInputName("in.txt");
   }
   void TearDown() override {
     tw::CurrentLineTables() = tw::LineTables();
@@ -64,39 +63,43 @@ TEST_F(LineRuns, WideRunsStartWithTheInputsMark) {
   EXPECT_EQ(WriteRunOf({unitA}, 2), "\xFF\xFE" + unitA + crlf);
 }
 
-struct CommandCase {
+struct ArgumentsCase {
   bool keys;
   bool wide;
   bool mark;
   bool ignoreCase;
-  const char* expected;
+  std::vector<std::string> expected;
 };
 
-TEST_F(LineRuns, OptionsTextAndMergeCommandLine) {
-  const std::vector<CommandCase> cases = {
-      {true, false, false, false, "\"M\" \"L\" \"out\" \"(1,5)[D;S]\" /NoMark "},
-      {false, true, true, true, "\"M\" \"L\" \"out\" /Wide /I"},
-      {false, true, false, false, "\"M\" \"L\" \"out\" /W /NoMark "},
-      {true, false, false, true, "\"M\" \"L\" \"out\" \"(1,5)[D;S]\" /NoMark /I"},
+// The merge is told the keys Linesift read, in normalised form, never the words as
+// typed: a quoted option word in the key text stays out of the merge's words.
+TEST_F(LineRuns, MergeArgumentsCarryTheKeysReadAndTheOptions) {
+  const std::vector<ArgumentsCase> cases = {
+      {true, false, false, false, {"L", "o\"ut", "(1,5)[D;S]", "/NoMark", "/Handoff"}},
+      {false, true, true, true, {"L", "o\"ut", "/Wide", "/I", "/Handoff"}},
+      {false, true, false, false, {"L", "o\"ut", "/W", "/NoMark", "/Handoff"}},
+      {true, false, false, true, {"L", "o\"ut", "(1,5)[D;S]", "/NoMark", "/I", "/Handoff"}},
   };
-  for (const CommandCase& c : cases) {
+  for (const ArgumentsCase& c : cases) {
     tw::ResetTextSortSettings();
     tw::TextSortSettings& s = tw::TextSettings();
     s.keysGiven = c.keys;
-    s.keyText = c.keys ? "(1,5)[D;S]" : "";
+    s.keyText = c.keys ? "(1,5)[D;S]\" /H\"" : "";
+    s.columnKeys.keys[0] = tw::SortKey{1, 5, 'D', 'S'};
+    s.columnKeys.count = c.keys ? 1 : 0;
     s.wide = c.wide;
     s.byteOrderMark = c.mark;
     s.ignoreCase = c.ignoreCase;
-    EXPECT_EQ(tw::BuildLineMergeCommand("M", "L", "out"), c.expected);
+    EXPECT_EQ(tw::MergeArguments(tw::LinesiftHandOff(), "L", "o\"ut"), c.expected);
   }
 }
 
 TEST_F(LineRuns, TheListFileIsGoneAfterAFailedHandOff) {
-  // No Lineweave beside the test program: it cannot be started.
+  // A merge program that is not there cannot be started; nothing is left behind.
+  tw::MergeHandOff handOff = tw::LinesiftHandOff();
+  handOff.program = folder_.File("no-such-merge");
   std::string list = tw::MakeListFileName();
-  plat::ChildEnd end;
-  EXPECT_EQ(tw::HandOffLines(3, folder_.File("out.txt"), &end), 0);
-  EXPECT_EQ(end.how, plat::ChildEnd::How::kNotFound);
+  EXPECT_FALSE(tw::MergeRunsIntoFile(handOff, 3, folder_.File("out.txt")));
   EXPECT_FALSE(twtest::FileExists(list));
   EXPECT_FALSE(twtest::FileExists(folder_.File("out.txt")));
 }

@@ -78,24 +78,24 @@ int FinishEmptyInput() {
   return FinishSingleRun();
 }
 
-// Several runs: Lineweave merges them into the output, or into a file of the private
-// folder that is then copied to standard output.
+// Several runs: Lineweave merges them into a file that Linesift owns: a temporary
+// file beside the output, put in place only when the merge succeeded, or in stdout
+// mode a file of the private folder that is then copied to standard output.
 int FinishByMerge(int runCount) {
-  const tw::TextSortSettings& settings = tw::TextSettings();
-  std::string target = settings.outputName;
-  if (settings.stdoutMode) target = tw::PrivateWorkFolder() + plat::PathSeparator() + "stdout";
-  plat::ChildEnd end;
-  bool merged =
-      tw::HandOffLines(runCount, target, &end) == 0 &&
-      !tw::ReportMergeChildFailure(std::string("Lineweave") + plat::ExecutableSuffix(), end);
+  tw::TextSortSettings& settings = tw::TextSettings();
+  const tw::MergeHandOff handOff = tw::LinesiftHandOff();
+  std::string merged = tw::PrivateWorkFolder() + plat::PathSeparator() + "stdout";
+  bool ok = settings.stdoutMode ? tw::MergeRunsIntoFile(handOff, runCount, merged)
+                                : tw::MergeRunsIntoOutput(handOff, runCount, &settings.output);
   for (int i = 0; i < runCount; ++i) plat::RemoveFile(tw::MakeRunFileName(i));
-  if (!merged) return Failed();
-  return settings.stdoutMode ? CopyResultToStdout(target) : 0;
+  if (!ok) return Failed();
+  return settings.stdoutMode ? CopyResultToStdout(merged) : 0;
 }
 
 // Makes the private work folder inside the work folder (creating that folder's chain
 // first, as the writer would for a run file).
 bool OpenWorkFolder() {
+  if (!tw::CheckWorkFolderName()) return false;
   tw::CreateFolderChain(tw::WorkFolder());
   if (tw::OpenPrivateWorkFolder()) return true;
   tw::PrintPlainMessage("(%s)が書き込み用にオープンできません\n", tw::WorkFolder().c_str());

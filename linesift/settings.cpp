@@ -266,7 +266,6 @@ int ParseTextSortArguments(int argc, char** argv) {
   if (argc > 1 && TakeInput(argv[1], &words) != 0) return -1;
   if (argc > 2 && TakeOutput(argv[2]) != 0) return -1;
   words += JoinArgumentWords(3, argc, argv);
-  SetWorkInputName(g_settings.inputName);
   SetWorkFolder(DefaultWorkFolder());
   std::string keyText;
   if (TakeWords(words, &keyText) != 0) return -1;

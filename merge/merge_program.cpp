@@ -24,11 +24,27 @@ constexpr int kStatusFailure = 1;  // the merge failed after the command line
 // output's temporary file is removed by the output's own handler.)
 MergeSettings* g_running = nullptr;
 
+// In a hand-off the caller owns the output file; when the merge is interrupted (also
+// because its caller went away) the partial result is removed here, as the caller may
+// no longer be there to do it. A device or FIFO is never removed.
+bool g_removeOutputOnInterrupt = false;
+
 void RemoveStagedFilesOnInterrupt() {
   if (g_running == nullptr) return;
   if (!g_running->stagingFolder.empty()) {
     plat::RemoveFolderTreeOnInterrupt(g_running->stagingFolder);
   }
+  if (g_removeOutputOnInterrupt) plat::RemoveFile(g_running->output.writePath);
+}
+
+// A hand-off's output is written in place: the caller made it and puts it in place.
+void TakeHandOffOutput(MergeSettings* settings) {
+  if (!settings->handOff) return;
+  bool regular = plat::KindOfPath(settings->output.target) == plat::PathKind::kRegular;
+  plat::InterruptsDeferred deferred;
+  settings->output.direct = true;
+  settings->output.writePath = settings->output.target;
+  g_removeOutputOnInterrupt = regular;
 }
 
 // Stages and merges; false after a reported failure.
@@ -41,6 +57,8 @@ bool StageAndMerge(MergeSettings* settings, const MergeProgram& program) {
 }  // namespace
 
 int RunMergeProgram(int argc, char** argv, const MergeProgram& program) {
+  // A merge started by a sort (or a staging merge) ends with it.
+  plat::StayTiedToParent();
   plat::SetBinaryStandardStreams();
   plat::IgnoreFileSizeLimitSignal();
   // The output (and each staged list) goes through a buffer of a few megabytes that is
@@ -59,6 +77,7 @@ int RunMergeProgram(int argc, char** argv, const MergeProgram& program) {
     plat::InterruptsDeferred deferred;
     g_running = &settings;
   }
+  TakeHandOffOutput(&settings);
   plat::InstallInterruptHandler(RemoveStagedFilesOnInterrupt);
   bool merged = BeginOutputFile(&settings.output);
   if (!merged) ReportError("不当なファイル\"%s\"です", settings.outputPath.c_str());

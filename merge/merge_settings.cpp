@@ -6,6 +6,7 @@
 #include <new>
 #include <vector>
 
+#include "common/launcher.h"
 #include "common/platform/files.h"
 #include "common/report.h"
 #include "common/words.h"
@@ -72,6 +73,8 @@ void ReadOptionWords(const std::string& joined, MergeSettings* settings) {
       settings->header = true;
     } else if (EqualNoCase(w, "/NoMark") || EqualNoCase(w, "-NoMark")) {
       settings->marksAreData = true;
+    } else if (EqualNoCase(w, kHandOffWord) || EqualNoCase(w, "-Handoff")) {
+      settings->handOff = true;
     } else {
       settings->keyText += w;
     }

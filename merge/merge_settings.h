@@ -29,6 +29,8 @@ struct MergeSettings {
   bool utf8Mark = false;            // byte text: an input began with EF BB BF (UTF-8)
   bool marksAreData = false;        // "/NoMark": no input starts with a mark; every byte
                                     // is data (the runs of a sort whose input had none)
+  bool handOff = false;             // "/Handoff": the output is a file the caller made
+                                    // and owns; written in place, removed on interrupt
   bool headerFound = false;         // "/H" and an input has a record: the header
   std::string headerRecord;         // the header's bytes (wide: its units' bytes),
                                     // without line end

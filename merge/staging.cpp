@@ -68,7 +68,7 @@ bool WriteGroupList(const std::string& list, const std::string& groupList, int l
 bool MergeGroup(const MergeSettings& settings, const std::string& groupList,
                 const std::string& groupOutput) {
   plat::ChildEnd end =
-      RunMergeChild(plat::OwnProgramPath(), MakeChildCommandLine(settings, groupList, groupOutput));
+      RunMergeChild(plat::OwnProgramPath(), MakeChildArguments(settings, groupList, groupOutput));
   return !ReportMergeChildFailure(plat::OwnProgramPath(), end);
 }
 
@@ -109,9 +109,6 @@ std::string StageLevel(const MergeSettings& settings, const std::string& list, i
 
 std::string MakeStagedName(const std::string& folder, const std::string& path, int number) {
   std::string name = folder + PathDigest(path).substr(0, 16);
-  const char* separator = FindLastBackslash(path.c_str());
-  std::string base = separator != nullptr ? std::string(separator + 1) : path;
-  name += base.substr(0, 32);
   if (number >= 0) {
     char suffix[24];
     std::snprintf(suffix, sizeof suffix, ".%03d", number);
@@ -121,16 +118,20 @@ std::string MakeStagedName(const std::string& folder, const std::string& path, i
   return name;
 }
 
-std::string MakeChildCommandLine(const MergeSettings& settings, const std::string& groupList,
-                                 const std::string& groupOutput) {
-  std::string line =
-      "\"" + plat::OwnProgramPath() + "\" \"" + groupList + "\" \"" + groupOutput + "\" ";
-  if (!settings.keyText.empty()) line += "\"" + settings.keyText + "\" ";
-  if (settings.wide) line += "/W ";
-  if (settings.header) line += "/H ";
-  if (settings.marksAreData) line += "/NoMark ";
-  if (settings.ignoreCase) line += "/I";
-  return line;
+std::vector<std::string> MakeChildArguments(const MergeSettings& settings,
+                                            const std::string& groupList,
+                                            const std::string& groupOutput) {
+  std::vector<std::string> words = {groupList, groupOutput};
+  // The keys this run read, in normalised form: the child reads exactly these.
+  if (settings.keys.count > 0) {
+    words.push_back(KeyTextOf(settings.keys.keys, settings.keys.count, settings.keys.delimiter));
+  }
+  if (settings.wide) words.push_back("/W");
+  if (settings.header) words.push_back("/H");
+  if (settings.marksAreData) words.push_back("/NoMark");
+  if (settings.ignoreCase) words.push_back("/I");
+  words.push_back(kHandOffWord);
+  return words;
 }
 
 int StageInputs(MergeSettings* settings) {

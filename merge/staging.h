@@ -10,6 +10,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "merge/merge_settings.h"
 
@@ -18,17 +19,19 @@ namespace tw {
 constexpr int kInputsPerPass = 256;
 
 // The name of a staged file made from `path`, inside `folder` (which ends in a
-// separator): folder, the first 16 digits of PathDigest(path), the first 32 bytes of
-// path's base name, and ".%03d" of `number` when it is 0 or more. Any file of that
-// name is deleted first.
+// separator): folder, the first 16 digits of PathDigest(path), and ".%03d" of
+// `number` when it is 0 or more. Nothing of a user's file name is part of it, so that
+// it can stand on a line of the staging list. Any file of that name is deleted first.
 std::string MakeStagedName(const std::string& folder, const std::string& path, int number = -1);
 
-// The child command line for one group: program, group list, group output and key
-// text in double quotes (the key text only when there are keys), then "/W " in wide
-// mode, "/H " with the header option and "/I" with the ignore-case option. A group
-// output thus begins with the header too (and with the mark of its inputs' text).
-std::string MakeChildCommandLine(const MergeSettings& settings, const std::string& groupList,
-                                 const std::string& groupOutput);
+// The child's argument words for one group: group list, group output, the keys this
+// run read in normalised bracket form (when there are keys), then "/W" in wide mode, "/H" with the
+// header option, "/NoMark" and "/I" as this run has them, and the hand-off word: the group output
+// is this run's own file. A group output thus begins with the header too (and with the mark of its
+// inputs' text).
+std::vector<std::string> MakeChildArguments(const MergeSettings& settings,
+                                            const std::string& groupList,
+                                            const std::string& groupOutput);
 
 // Stages the list of `settings` when it has more than 256 lines. Returns the number of
 // groups of the first level (0 when no staging was needed), with settings->listPath

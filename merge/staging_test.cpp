@@ -1,4 +1,4 @@
-// Tests of the names and child command lines of staged merging; the staging itself
+// Tests of the names and child argument words of staged merging; the staging itself
 // runs the built program and is tested end to end.
 #include "merge/staging.h"
 
@@ -12,18 +12,19 @@ namespace {
 
 using twtest::Sep;
 
-TEST(StagedNameTest, FolderDigestBaseNameAndNumber) {
+TEST(StagedNameTest, FolderDigestAndNumberOnly) {
   twtest::TempFolder folder;
   std::string inside = folder.path() + Sep();
   std::string list = std::string("work") + Sep() + "x.def";
   std::string digest = tw::PathDigest(list).substr(0, 16);
-  EXPECT_EQ(tw::MakeStagedName(inside, list), inside + digest + "x.def");
-  EXPECT_EQ(tw::MakeStagedName(inside, list, 0), inside + digest + "x.def.000");
-  EXPECT_EQ(tw::MakeStagedName(inside, list, 1234), inside + digest + "x.def.1234");
-  // A name without a folder is its own base name; the base name is cut to 32 bytes.
-  std::string longName(40, 'n');
-  EXPECT_EQ(tw::MakeStagedName(inside, longName, 7),
-            inside + tw::PathDigest(longName).substr(0, 16) + std::string(32, 'n') + ".007");
+  EXPECT_EQ(tw::MakeStagedName(inside, list), inside + digest);
+  EXPECT_EQ(tw::MakeStagedName(inside, list, 0), inside + digest + ".000");
+  EXPECT_EQ(tw::MakeStagedName(inside, list, 1234), inside + digest + ".1234");
+  // Nothing of the list's own name: a name with a line feed or bytes that are no text
+  // still gives a name that a list line can carry.
+  std::string odd = std::string("new\nline\xFF.def");
+  EXPECT_EQ(tw::MakeStagedName(inside, odd, 7),
+            inside + tw::PathDigest(odd).substr(0, 16) + ".007");
 }
 
 TEST(StagedNameTest, AnOldFileOfTheNameIsDeleted) {
@@ -35,25 +36,29 @@ TEST(StagedNameTest, AnOldFileOfTheNameIsDeleted) {
   EXPECT_FALSE(twtest::FileExists(name));
 }
 
-TEST(StagedNameTest, ChildCommandLineCarriesKeysAndOptions) {
+using Words = std::vector<std::string>;
+
+TEST(StagedNameTest, ChildWordsCarryTheKeysReadAndTheOptions) {
   tw::MergeSettings settings;
-  settings.keyText = "(2,10)[D;I]";
-  std::string program = "\"" + plat::OwnProgramPath() + "\" ";
-  EXPECT_EQ(tw::MakeChildCommandLine(settings, "g list", "g out"),
-            program + "\"g list\" \"g out\" \"(2,10)[D;I]\" ");
+  // The key text as the user gave it does not travel: the keys this run read do.
+  settings.keyText = "(2,10)[D;I] \" /H\"";
+  settings.keys.keys[0] = tw::SortKey{2, 10, 'D', 'I'};
+  settings.keys.count = 1;
+  EXPECT_EQ(tw::MakeChildArguments(settings, "g list", "g \"out"),
+            (Words{"g list", "g \"out", "(2,10)[D;I]", "/Handoff"}));
   settings.wide = true;
   settings.byteOrderMark = tw::kByteOrderMark;  // children get /W, never /Wide
   settings.ignoreCase = true;
-  EXPECT_EQ(tw::MakeChildCommandLine(settings, "l", "o"),
-            program + "\"l\" \"o\" \"(2,10)[D;I]\" /W /I");
-  settings.keyText.clear();  // a merge without keys passes none
-  EXPECT_EQ(tw::MakeChildCommandLine(settings, "l", "o"), program + "\"l\" \"o\" /W /I");
+  settings.keys.delimiter = '\t';
+  EXPECT_EQ(tw::MakeChildArguments(settings, "l", "o"),
+            (Words{"l", "o", "(2,10)[D;I]{0x09}", "/W", "/I", "/Handoff"}));
+  settings.keys.count = 0;  // a merge without keys passes none
+  EXPECT_EQ(tw::MakeChildArguments(settings, "l", "o"), (Words{"l", "o", "/W", "/I", "/Handoff"}));
   // The header option goes to the children: each group output begins with the header.
   settings.header = true;
-  EXPECT_EQ(tw::MakeChildCommandLine(settings, "l", "o"), program + "\"l\" \"o\" /W /H /I");
-  settings.wide = false;
-  settings.ignoreCase = false;
-  EXPECT_EQ(tw::MakeChildCommandLine(settings, "l", "o"), program + "\"l\" \"o\" /H ");
+  settings.marksAreData = true;
+  EXPECT_EQ(tw::MakeChildArguments(settings, "l", "o"),
+            (Words{"l", "o", "/W", "/H", "/NoMark", "/I", "/Handoff"}));
 }
 
 }  // namespace

@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "common/platform/process.h"
 #include "rowsift/settings.h"
+#include "sortcore/mergehandoff.h"
 
 namespace tw {
 
@@ -15,23 +15,9 @@ std::string MergeProgramPath();
 // The merge program's file name on this platform, as messages name it.
 std::string MergeProgramFileName();
 
-// The merge command line: the program, the list file, the output and the key text in
-// bracket form, each in double quotes, then "/Wide " (input with a byte-order mark)
-// or "/W " (wide from the option alone), "/H " (the header option: every run starts
-// with the header record) and "/I" as the settings require.
-std::string MergeCommandLine(const SortSettings& settings, const std::string& program,
-                             const std::string& listFile, const std::string& output);
-
-enum class MergeOutcome {
-  kRan,            // the merge program ran; its status tells how it ended
-  kMissing,        // no merge program beside Rowsift (nothing was started)
-  kListNotWritten  // the list file could not be written (the writer said why)
-};
-
-// Writes the list file naming runs 0 to runCount-1, runs the merge program on it
-// with `output` as its output, waits for it and deletes the list file. `*end` tells
-// how the merge program ended, or why it did not start.
-MergeOutcome HandOffToMerge(const SortSettings& settings, int runCount, const std::string& output,
-                            plat::ChildEnd* end);
+// What Rowweave is told: its file, the keys Rowsift read in normalised bracket form
+// (with the delimiter), and what the runs are like (wide text and its mark, the
+// UTF-8 mark, the header, ignore-case).
+MergeHandOff RowsiftHandOff(const SortSettings& settings);
 
 }  // namespace tw

@@ -65,7 +65,6 @@ class LoaderFixture {
     settings_.keys.count = 1;
     settings_.keys.keyAreaSize = wide ? 2 * keyLength : keyLength;
     tw::SetWorkFolder(folder_.path());
-    tw::SetWorkInputName(input_);
     tw::SetWorkBufferAllocator(SmallBuffersOnly);
     layout_ = tw::KeyLayout{&settings_.keys, wide, false};
     memory_.chunk = static_cast<char*>(std::malloc(capacity + 2));

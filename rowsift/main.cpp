@@ -58,23 +58,22 @@ void RemoveRuns(int runCount) {
   for (int i = 0; i < runCount; ++i) plat::RemoveFile(MakeRunFileName(i));
 }
 
-// Several runs: the merge program writes the output (in stdout mode a file in the
-// private folder, copied to standard output afterwards). The merge program puts its
-// output in place only when it is complete, so a failed merge leaves the output
-// name as it was.
-bool MergeRuns(const SortSettings& settings, int runCount) {
-  const std::string output = settings.stdoutMode
-                                 ? PrivateWorkFolder() + plat::PathSeparator() + "merged"
-                                 : settings.outputName;
-  plat::ChildEnd end;
-  MergeOutcome outcome = HandOffToMerge(settings, runCount, output, &end);
-  if (outcome == MergeOutcome::kMissing) end = plat::ChildEnd();
-  bool merged = outcome != MergeOutcome::kListNotWritten &&
-                !ReportMergeChildFailure(MergeProgramFileName(), end);
+// Several runs: the merge program writes the result into a file that Rowsift owns: a
+// temporary file beside the output, put in place only when the merge succeeded, or
+// in stdout mode a file in the private folder, copied to standard output afterwards.
+bool MergeRuns(SortSettings* settings, int runCount) {
+  const MergeHandOff handOff = RowsiftHandOff(*settings);
+  if (!settings->stdoutMode) {
+    bool merged = MergeRunsIntoOutput(handOff, runCount, &settings->output);
+    RemoveRuns(runCount);
+    return merged;
+  }
+  const std::string merged = PrivateWorkFolder() + plat::PathSeparator() + "merged";
+  bool ok = MergeRunsIntoFile(handOff, runCount, merged);
   RemoveRuns(runCount);
-  if (merged && settings.stdoutMode) merged = CopyResult(output, settings.wide);
-  if (settings.stdoutMode) plat::RemoveFile(output);
-  return merged;
+  if (ok) ok = CopyResult(merged, settings->wide);
+  plat::RemoveFile(merged);
+  return ok;
 }
 
 // One run: it is the result.
@@ -102,7 +101,7 @@ bool DeliverEmptyResult(SortSettings* settings, const RunHead& head) {
 }
 
 bool DeliverResult(SortSettings* settings, int runCount, const RunHead& head) {
-  if (runCount > 1) return MergeRuns(*settings, runCount);
+  if (runCount > 1) return MergeRuns(settings, runCount);
   if (runCount == 1) return DeliverOnlyRun(settings);
   return DeliverEmptyResult(settings, head);
 }
@@ -115,6 +114,7 @@ int EndRun(int status) {
 
 // Everything after the command line was accepted.
 int SortInput(SortSettings* settings) {
+  if (!CheckWorkFolderName()) return EndRun(kFailed);
   if (!OpenPrivateWorkFolder()) {
     PrintPlainMessage("(%s)が書き込み用にオープンできません\n", WorkFolder().c_str());
     return EndRun(kFailed);

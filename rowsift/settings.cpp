@@ -223,7 +223,6 @@ int ParseSortArguments(int argc, const char* const* argv, SortSettings* s) {
   if (!AcceptOutput(s)) return -1;
   words += JoinArgumentWords(3, argc, argv);
   SetWorkFolder(DefaultWorkFolder());
-  SetWorkInputName(s->inputName);
   std::string keyText;
   if (!ReadWords(words, s, &keyText)) return -1;
   // The UTF-8 mark means something only to narrow text.

@@ -18,7 +18,6 @@ class RunFolder {
  public:
   RunFolder() {
     tw::SetWorkFolder(folder_.path());
-    tw::SetWorkInputName("input.csv");
   }
   std::string Run(int i) const { return twtest::ReadFileBytes(tw::MakeRunFileName(i)); }
   const twtest::TempFolder& folder() const { return folder_; }
@@ -123,7 +122,6 @@ TEST(WriteRunTest, RunThatCannotBeOpened) {
   twtest::WriteFileBytes(folder.File("file"), "x");
   // The work folder lies under a file: neither it nor the run can be made.
   tw::SetWorkFolder(folder.File("file") + twtest::Sep() + "sub");
-  tw::SetWorkInputName("input.csv");
   const char* starts[] = {"r1"};
   const std::int32_t lengths[] = {2};
   EXPECT_EQ(tw::WriteRun(1, 0, {}, starts, lengths), -1);

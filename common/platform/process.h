@@ -28,6 +28,16 @@ struct ChildEnd {
 // child runs, an interrupt of this program is passed on to it, and this program ends
 // only after the child has.
 ChildEnd RunChild(const std::vector<std::string>& words, const std::string& commandLine);
+// As RunChild, for a child of this suite that must not outlive this program: on
+// POSIX the child finds this program's process id in its environment
+// (TARNWICK_PARENT_PID) for StayTiedToParent; on Windows it runs in a job object that
+// ends it when this program ends, however that happens.
+ChildEnd RunTiedChild(const std::vector<std::string>& words, const std::string& commandLine);
+// Called early by a program that RunTiedChild may have started: on Linux it asks the
+// system for SIGTERM (an interrupt, with the usual clean-up) when the parent ends,
+// and takes that interrupt at once when the parent is already gone. Nothing happens
+// in a program started otherwise, or on Windows (the job object ends the child).
+void StayTiedToParent();
 // The system's code for a file that may not be executed (EACCES,
 // ERROR_ACCESS_DENIED).
 extern const int kAccessDeniedError;

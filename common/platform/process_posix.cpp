@@ -13,6 +13,9 @@
 #include <spawn.h>
 #include <stdlib.h>
 #include <sys/wait.h>
+#ifdef __linux__
+#include <sys/prctl.h>
+#endif
 #include <time.h>
 #include <unistd.h>
 
@@ -110,7 +113,8 @@ std::vector<char*> ArgumentVector(const std::vector<std::string>& words) {
 // the signal mask of before the deferral and the default action for every signal
 // this program ignores or handles.
 int SpawnRecorded(const std::string& file, char* const* argv,
-                  const posix_spawn_file_actions_t* actions, pid_t* child) {
+                  const posix_spawn_file_actions_t* actions, char* const* environment,
+                  pid_t* child) {
   if (FaultDue(FaultSite::kSpawn)) return EAGAIN;
   InterruptsDeferred deferred;
   posix_spawnattr_t attributes;
@@ -120,14 +124,16 @@ int SpawnRecorded(const std::string& file, char* const* argv,
   ::posix_spawnattr_setsigdefault(&attributes, &defaults);
   ::posix_spawnattr_setsigmask(&attributes, &g_maskBeforeDefer);
   ::posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
-  int error = ::posix_spawn(child, file.c_str(), actions, &attributes, argv, environ);
+  int error = ::posix_spawn(child, file.c_str(), actions, &attributes, argv,
+                            environment != nullptr ? environment : environ);
   ::posix_spawnattr_destroy(&attributes);
   if (error == 0) g_runningChild = *child;
   return error;
 }
 
 ChildEnd SpawnAndWait(const std::vector<std::string>& words,
-                      const posix_spawn_file_actions_t* actions) {
+                      const posix_spawn_file_actions_t* actions,
+                      char* const* environment = nullptr) {
   ChildEnd end;
   end.error = ENOENT;
   if (words.empty()) return end;
@@ -138,7 +144,7 @@ ChildEnd SpawnAndWait(const std::vector<std::string>& words,
   int error = EAGAIN;
   for (int attempt = 0; attempt < kStartAttempts && error == EAGAIN; ++attempt) {
     if (attempt > 0) ::usleep(100000 * attempt);
-    error = SpawnRecorded(file, argv.data(), actions, &child);
+    error = SpawnRecorded(file, argv.data(), actions, environment, &child);
   }
   if (error != 0) {
     end.how = error == ENOENT ? ChildEnd::How::kNotFound : ChildEnd::How::kNotStarted;
@@ -146,6 +152,20 @@ ChildEnd SpawnAndWait(const std::vector<std::string>& words,
     return end;
   }
   return WaitForChild(child);
+}
+
+constexpr const char* kParentVariable = "TARNWICK_PARENT_PID";
+
+// This program's environment without the parent variable, with it set to this
+// program's process id: the environment of a tied child.
+std::vector<std::string> TiedChildEnvironment() {
+  std::vector<std::string> entries;
+  const std::string prefix = std::string(kParentVariable) + "=";
+  for (char** entry = environ; *entry != nullptr; ++entry) {
+    if (std::strncmp(*entry, prefix.c_str(), prefix.size()) != 0) entries.push_back(*entry);
+  }
+  entries.push_back(prefix + std::to_string(static_cast<long>(::getpid())));
+  return entries;
 }
 
 std::string ReadOwnProgramPath() {
@@ -189,6 +209,27 @@ const int kAccessDeniedError = EACCES;
 
 ChildEnd RunChild(const std::vector<std::string>& words, const std::string& commandLine) {
   return SpawnAndWait(words, nullptr);
+}
+
+ChildEnd RunTiedChild(const std::vector<std::string>& words, const std::string& commandLine) {
+  std::vector<std::string> entries = TiedChildEnvironment();
+  std::vector<char*> environment = ArgumentVector(entries);
+  return SpawnAndWait(words, nullptr, environment.data());
+}
+
+void StayTiedToParent() {
+  const char* value = ::getenv(kParentVariable);
+  if (value == nullptr) return;
+  long parent = std::strtol(value, nullptr, 10);
+  // Grandchildren learn their own parent from it, never this program's.
+  ::unsetenv(kParentVariable);
+#ifdef __linux__
+  ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+  // The parent may have gone before the request: this program then has a new parent.
+  if (static_cast<long>(::getppid()) != parent) ::raise(SIGTERM);
+#else
+  (void)parent;
+#endif
 }
 
 std::string SystemErrorText(int error) {

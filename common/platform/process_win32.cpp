@@ -68,19 +68,49 @@ bool IsMissingProgram(DWORD error) {
 
 // One CreateProcessA, with interrupts held until the child is recorded. 0 or the
 // error code.
-DWORD CreateRecorded(std::vector<char>* line, STARTUPINFOA* startup, PROCESS_INFORMATION* process) {
+// The job object of tied children: it ends every process in it when its last handle
+// closes, which is when this program ends, however it ends. Null when the system
+// refused one (the child then runs untied).
+HANDLE TiedChildrenJob() {
+  static HANDLE job = [] {
+    HANDLE made = ::CreateJobObjectA(nullptr, nullptr);
+    if (made == nullptr) return made;
+    JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits = {};
+    limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
+    if (!::SetInformationJobObject(made, JobObjectExtendedLimitInformation, &limits,
+                                   sizeof limits)) {
+      ::CloseHandle(made);
+      return HANDLE(nullptr);
+    }
+    return made;
+  }();
+  return job;
+}
+
+// One CreateProcessA, with interrupts held until the child is recorded. A tied child
+// starts suspended and runs only once it is in the job, so that it never runs
+// outside it. 0 or the error code.
+DWORD CreateRecorded(std::vector<char>* line, STARTUPINFOA* startup, PROCESS_INFORMATION* process,
+                     bool tied) {
   if (FaultDue(FaultSite::kSpawn)) return ERROR_NOT_ENOUGH_MEMORY;
   InterruptsDeferred deferred;
-  if (!::CreateProcessA(nullptr, line->data(), nullptr, nullptr, TRUE, NORMAL_PRIORITY_CLASS,
-                        nullptr, nullptr, startup, process)) {
+  HANDLE job = tied ? TiedChildrenJob() : nullptr;
+  DWORD flags = NORMAL_PRIORITY_CLASS | (job != nullptr ? CREATE_SUSPENDED : 0);
+  if (!::CreateProcessA(nullptr, line->data(), nullptr, nullptr, TRUE, flags, nullptr, nullptr,
+                        startup, process)) {
     return ::GetLastError();
+  }
+  if (job != nullptr) {
+    // A system that refuses nested jobs lets the child run untied.
+    ::AssignProcessToJobObject(job, process->hProcess);
+    ::ResumeThread(process->hThread);
   }
   g_runningChild = process->hProcess;
   return 0;
 }
 
 // Starts the command line and waits for the child's end.
-ChildEnd CreateAndWait(const std::string& commandLine, STARTUPINFOA* startup) {
+ChildEnd CreateAndWait(const std::string& commandLine, STARTUPINFOA* startup, bool tied = false) {
   ChildEnd end;
   end.error = ERROR_FILE_NOT_FOUND;
   if (commandLine.empty()) return end;
@@ -91,7 +121,7 @@ ChildEnd CreateAndWait(const std::string& commandLine, STARTUPINFOA* startup) {
   DWORD error = ERROR_NOT_ENOUGH_MEMORY;
   for (int attempt = 0; attempt < kStartAttempts && IsResourceShortage(error); ++attempt) {
     if (attempt > 0) ::Sleep(100 * attempt);
-    error = CreateRecorded(&line, startup, &process);
+    error = CreateRecorded(&line, startup, &process, tied);
   }
   if (error != 0) {
     end.how = IsMissingProgram(error) ? ChildEnd::How::kNotFound : ChildEnd::How::kNotStarted;
@@ -167,6 +197,15 @@ ChildEnd RunChild(const std::vector<std::string>& words, const std::string& comm
   startup.cb = sizeof startup;
   return CreateAndWait(commandLine, &startup);
 }
+
+ChildEnd RunTiedChild(const std::vector<std::string>& words, const std::string& commandLine) {
+  (void)words;
+  STARTUPINFOA startup = {};
+  startup.cb = sizeof startup;
+  return CreateAndWait(commandLine, &startup, true);
+}
+
+void StayTiedToParent() {}
 
 std::string SystemErrorText(int error) {
   char text[512] = {};

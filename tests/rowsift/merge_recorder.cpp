@@ -3,7 +3,7 @@
 // first argument) to the file named by ROWSIFT_RECORDER_LOG, writes the files that
 // the list names, one after the other, to its output (its second argument), and ends
 // with the status given by ROWSIFT_RECORDER_STATUS (0 when unset; "kill" ends it by
-// SIGKILL on POSIX). With a status other than 0 it writes no output.
+// SIGKILL on POSIX). It writes its output before it ends, whatever the status.
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -55,11 +55,11 @@ int main(int argc, char** argv) {
   std::string list = argc > 1 ? ReadWhole(argv[1]) : std::string();
   Record(argc, argv, list);
   const char* status = std::getenv("ROWSIFT_RECORDER_STATUS");
-  // A merge program that fails writes no output, as the real one leaves none.
+  // The output is written first, whatever the end: a sort must not keep the output of
+  // a merge that failed or was killed after writing it.
+  if (argc > 2 && !Concatenate(list, argv[2])) return 2;
 #ifdef SIGKILL
   if (status != nullptr && std::strcmp(status, "kill") == 0) std::raise(SIGKILL);
 #endif
-  int code = status != nullptr ? std::atoi(status) : 0;
-  if (code == 0 && argc > 2 && !Concatenate(list, argv[2])) return 2;
-  return code;
+  return status != nullptr ? std::atoi(status) : 0;
 }

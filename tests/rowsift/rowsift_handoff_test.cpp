@@ -89,16 +89,21 @@ TEST_F(HandOffTest, ListFileAndCommandLine) {
   std::vector<std::string> args;
   std::vector<std::string> list;
   ReadLog(&args, &list);
-  // An input without a mark: the runs' first bytes are data ("/NoMark").
-  ASSERT_EQ(args.size(), 4u);
-  EXPECT_EQ(args[1], Path("out.csv"));
+  // An input without a mark: the runs' first bytes are data ("/NoMark"). The merge
+  // writes into a temporary file that Rowsift made beside the output and owns.
+  ASSERT_EQ(args.size(), 5u);
+  EXPECT_EQ(args[1].rfind(Path(".tarnwick-"), 0), 0u) << args[1];
+  EXPECT_FALSE(twtest::FileExists(args[1]));
   EXPECT_EQ(args[2], "(1,10)[D;I]");
   EXPECT_EQ(args[3], "/NoMark");
+  EXPECT_EQ(args[4], "/Handoff");
   ASSERT_GE(list.size(), 3u);
   for (std::size_t i = 0; i < list.size(); ++i) {
-    // The runs live in the run's private folder inside the work folder.
+    // The runs live in the run's private folder inside the work folder, under names
+    // that hold nothing of the input's name.
     EXPECT_EQ(list[i].compare(0, work_.size() + 1, work_ + twtest::Sep()), 0) << list[i];
-    EXPECT_NE(list[i].find("in.csv.00" + std::to_string(i)), std::string::npos) << list[i];
+    EXPECT_EQ(list[i].substr(list[i].size() - 4), ".00" + std::to_string(i)) << list[i];
+    EXPECT_EQ(list[i].find("in.csv"), std::string::npos) << list[i];
     EXPECT_EQ(args[0].substr(0, args[0].size() - 24), list[i].substr(0, args[0].size() - 24));
   }
   EXPECT_EQ(args[0].substr(args[0].size() - 4), ".def");
@@ -119,10 +124,10 @@ TEST_F(HandOffTest, OptionWordsFollowTheSettings) {
     std::vector<std::string> options;
   };
   const OptionCase cases[] = {
-      {false, {"/I"}, {"/NoMark", "/I"}},
-      {false, {"/h"}, {"/H", "/NoMark"}},
-      {true, {}, {"/Wide"}},
-      {true, {"-i"}, {"/Wide", "/I"}},
+      {false, {"/I"}, {"/NoMark", "/I", "/Handoff"}},
+      {false, {"/h"}, {"/H", "/NoMark", "/Handoff"}},
+      {true, {}, {"/Wide", "/Handoff"}},
+      {true, {"-i"}, {"/Wide", "/I", "/Handoff"}},
   };
   for (const OptionCase& c : cases) {
     std::string in = Write("in.csv", ManyRecords(60000, c.wide));
@@ -146,7 +151,7 @@ TEST_F(HandOffTest, OptionWordsFollowTheSettings) {
   std::vector<std::string> list;
   ReadLog(&got, &list);
   EXPECT_EQ(std::vector<std::string>(got.begin() + 3, got.end()),
-            (std::vector<std::string>{"/W", "/NoMark", "/I"}));
+            (std::vector<std::string>{"/W", "/NoMark", "/I", "/Handoff"}));
 }
 
 TEST_F(HandOffTest, StdoutModeMergesIntoThePrivateFolder) {
@@ -158,7 +163,7 @@ TEST_F(HandOffTest, StdoutModeMergesIntoThePrivateFolder) {
   std::vector<std::string> args;
   std::vector<std::string> list;
   ReadLog(&args, &list);
-  ASSERT_EQ(args.size(), 4u);
+  ASSERT_EQ(args.size(), 5u);
   EXPECT_NE(args[1], "stdout");
   EXPECT_EQ(args[1].compare(0, work_.size() + 1, work_ + twtest::Sep()), 0) << args[1];
   EXPECT_EQ(result.out.size(), 60000u * 20u);
@@ -192,6 +197,10 @@ TEST_F(HandOffTest, MergeFailures) {
     EXPECT_EQ(SettingsLines(result).back(), ErrorLine(c.message, program)) << c.status;
     EXPECT_EQ(Read("out.csv"), "old output") << c.status;
     EXPECT_TRUE(WorkFolderEntries().empty()) << c.status;
+    // The merge's output, written before it failed, went with Rowsift's temporary file.
+    for (const std::string& entry : dir_.Entries()) {
+      EXPECT_EQ(entry.find(".tarnwick-"), std::string::npos) << c.status << " " << entry;
+    }
   }
 }
 

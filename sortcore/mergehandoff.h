@@ -1,0 +1,50 @@
+// The hand-off of a sort's runs to its merge program (Rowweave or Lineweave, beside
+// the sort program): the list file, the merge program's words, and the output, which
+// the sort owns until the end.
+//
+// The merge program gets its words as a vector: the list, the output, the keys the
+// sort read in normalised bracket form, the option words and the hand-off word. Its
+// output is a temporary file that the sort made beside the output (or a file of the
+// private folder in stdout mode): the merge writes it in place, and the sort renames
+// it over the output when the merge ended with status 0 and removes it otherwise. A
+// merge that is killed, or ends with any other status, thus never leaves a result or
+// a file of its own behind, and the output name is touched once, at the end.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "common/launcher.h"
+#include "common/outputfile.h"
+
+namespace tw {
+
+struct MergeHandOff {
+  std::string program;      // the merge program's file, beside the sort program
+  std::string programFile;  // its file name, as messages name it
+  std::string keyText;      // the keys the sort read, in normalised bracket form;
+                            // empty: no keys (whole lines)
+  RunsForMerge runs;        // what the runs are like
+};
+
+// The list file of runs 0 to runCount-1: each run's name and CR LF, in run order.
+// 0, or -1 when it could not be written whole (after the writer's message).
+int WriteRunList(const std::string& listPath, int runCount);
+
+// The merge program's argument words: list, output, the key text when there is one,
+// the option words of the runs, and the hand-off word.
+std::vector<std::string> MergeArguments(const MergeHandOff& handOff, const std::string& list,
+                                        const std::string& output);
+
+// Merges the runs into `file`, a file of the sort's own (made or to be made by the
+// merge). True when the merge program ended with status 0; false after an error line
+// (merge program missing, not started, ended by a signal or with another status, or
+// the list not written).
+bool MergeRunsIntoFile(const MergeHandOff& handOff, int runCount, const std::string& file);
+
+// Merges the runs into a temporary file beside `output` and puts it in place when the
+// merge succeeded; otherwise the temporary file is removed and the output name is as
+// it was. True when the whole result is in place; false after an error line.
+bool MergeRunsIntoOutput(const MergeHandOff& handOff, int runCount, OutputFile* output);
+
+}  // namespace tw
