@@ -12,9 +12,9 @@
 //   - the parser gives the same table and result on a second parse, keeps its counts
 //     within their limits, and accepts only entries that are not 0 and ordered ranges;
 //   - converted keys lie within their ranges and the key area size is their sum;
-//   - the keys a sort program accepts reach its merge program unchanged: the merge
-//     command line is split into words as the launcher splits it, read by the merge
-//     program's command-line reader, and converted by the merge's conversion.
+//   - the keys and options a sort program accepts reach its merge program unchanged:
+//     the merge program's argument words (the vector a sort hands on) are read by the
+//     merge program's command-line reader and converted by the merge's conversion.
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -171,17 +171,6 @@ void CheckKeyText(const std::string& raw) {
   CheckColumnKeys(*first, text.data());
 }
 
-// The words of a command line as the launcher splits it for the child's argv.
-std::vector<std::string> SplitLikeLauncher(const std::string& line) {
-  std::vector<std::string> words;
-  std::vector<char> word(line.size() + 1);
-  const char* rest = line.c_str();
-  while ((rest = tw::NextWord(rest, word.data(), " ", word.size())) != nullptr) {
-    words.push_back(word.data());
-  }
-  return words;
-}
-
 struct Files {
   std::string input;
   std::string output;
@@ -202,10 +191,11 @@ const Files& ScratchFiles() {
   return files;
 }
 
-// Reads the merge program's command line as it would reach the merge program.
-bool ReadMergeCommand(const std::string& command, tw::KeyConversion convert,
-                      tw::MergeSettings* merge) {
-  std::vector<std::string> words = SplitLikeLauncher(command);
+// Reads the merge program's argument words as the merge program reads its argv.
+bool ReadMergeWords(const std::vector<std::string>& arguments, tw::KeyConversion convert,
+                    tw::MergeSettings* merge) {
+  std::vector<std::string> words = {"merge"};
+  words.insert(words.end(), arguments.begin(), arguments.end());
   std::vector<char*> argv;
   for (std::string& w : words) argv.push_back(w.data());
   argv.push_back(nullptr);
@@ -217,10 +207,13 @@ bool SameKey(const tw::SortKey& a, const tw::SortKey& b) {
   return a.position == b.position && a.length == b.length && a.order == b.order && a.type == b.type;
 }
 
-std::string DescribeHandOff(const std::vector<std::string>& words, const std::string& command) {
+std::string DescribeHandOff(const std::vector<std::string>& words,
+                            const std::vector<std::string>& arguments) {
   std::string text = "words:";
   for (const std::string& w : words) text += " [" + Show(w) + "]";
-  return text + "\nmerge command: " + Show(command, 400);
+  text += "\nmerge words:";
+  for (const std::string& w : arguments) text += " [" + Show(w, 400) + "]";
+  return text;
 }
 
 // The keys and flags of one side of the hand-off, for fault messages.
@@ -242,9 +235,10 @@ void CheckCsvHandOff(const std::vector<std::string>& words) {
   for (const std::string& w : words) argv.push_back(w.c_str());
   tw::SortSettings sort;
   if (tw::ParseSortArguments(static_cast<int>(argv.size()), argv.data(), &sort) != 0) return;
-  std::string command = tw::MergeCommandLine(sort, "Rowweave", files.list, files.merged);
+  std::vector<std::string> command =
+      tw::MergeArguments(tw::RowsiftHandOff(sort), files.list, files.merged);
   tw::MergeSettings merge;
-  if (!ReadMergeCommand(command, tw::ConvertRowweaveKeys, &merge)) {
+  if (!ReadMergeWords(command, tw::ConvertRowweaveKeys, &merge)) {
     Fail("the CSV merge refuses the command line of an accepted sort",
          DescribeHandOff(words, command));
   }
@@ -252,7 +246,8 @@ void CheckCsvHandOff(const std::vector<std::string>& words) {
               merge.keys.keyAreaSize == sort.keys.keyAreaSize &&
               merge.keys.delimiter == sort.keys.delimiter &&
               merge.keys.wideDelimiter == sort.keys.wideDelimiter && merge.wide == sort.wide &&
-              merge.ignoreCase == sort.ignoreCase;
+              merge.ignoreCase == sort.ignoreCase && merge.header == sort.header &&
+              merge.handOff;
   for (int k = 0; same && k < sort.keys.count; ++k) {
     same = SameKey(merge.keys.keys[k], sort.keys.keys[k]);
   }
@@ -276,14 +271,16 @@ void CheckTextHandOff(const std::vector<std::string>& words) {
   tw::ResetTextSortSettings();
   if (tw::ParseTextSortArguments(static_cast<int>(owned.size()), argv.data()) != 0) return;
   const tw::TextSortSettings& sort = tw::TextSettings();
-  std::string command = tw::BuildLineMergeCommand("Lineweave", files.list, files.merged);
+  std::vector<std::string> command =
+      tw::MergeArguments(tw::LinesiftHandOff(), files.list, files.merged);
   tw::MergeSettings merge;
-  if (!ReadMergeCommand(command, tw::ConvertLineweaveKeys, &merge)) {
+  if (!ReadMergeWords(command, tw::ConvertLineweaveKeys, &merge)) {
     Fail("the text merge refuses the command line of an accepted sort",
          DescribeHandOff(words, command));
   }
   bool same = merge.keys.count == sort.columnKeys.count && merge.wide == sort.wide &&
-              merge.ignoreCase == sort.ignoreCase;
+              merge.ignoreCase == sort.ignoreCase && merge.header == sort.header &&
+              merge.handOff;
   for (int k = 0; same && k < sort.columnKeys.count; ++k) {
     same = SameKey(merge.keys.keys[k], sort.columnKeys.keys[k]);
   }
@@ -315,13 +312,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   CheckKeyText(joined);
   if ((flags & 4) != 0) words.push_back("/I");
   if ((flags & 8) != 0) words.push_back("/W");
-  // The hand-off check finds a fault that is not mended yet (findings/keytext/): it
-  // runs only when asked for, so that the runs of the test suite stay meaningful for
-  // everything else.
-  static const bool checkHandOff = std::getenv("TWFUZZ_OPEN_FAULTS") != nullptr;
-  if (checkHandOff && (flags & 2) != 0) {
+  if ((flags & 2) != 0) {
     CheckTextHandOff(words);
-  } else if (checkHandOff) {
+  } else {
     CheckCsvHandOff(words);
   }
   tw::SetShiftJisRule(false);
