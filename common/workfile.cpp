@@ -26,7 +26,6 @@ namespace {
 
 constexpr std::int32_t kLargestBuffer = 256000000;
 constexpr std::int32_t kBufferStep = 1000000;
-constexpr const char* kPrivatePrefix = "Tarnwick-";
 
 std::string g_workFolder;           // the work folder, normalised by the name makers
 bool g_workFolderSet = false;       // false until set or first read
@@ -264,7 +263,7 @@ bool OpenPrivateWorkFolder() {
   plat::InstallInterruptHandler(&RemoveOnInterrupt);
   plat::InterruptsDeferred deferred;
   std::string made;
-  if (!plat::MakePrivateFolder(parent, kPrivatePrefix, &made)) return false;
+  if (!plat::MakePrivateFolder(parent, kPrivateFolderPrefix, &made)) return false;
   // A list line loses the spaces around its name: a relative folder that begins with
   // one is named from the current folder.
   if (made[0] == ' ') made = std::string(".") + plat::PathSeparator() + made;

@@ -49,6 +49,8 @@ bool WorkFolderFitsListLines(const std::string& folder);
 // that names the folder and says why it cannot be used.
 bool CheckWorkFolderName();
 
+// The beginning of the name of a run's private folder.
+constexpr const char* kPrivateFolderPrefix = "Tarnwick-";
 // Makes this run's private folder inside the work folder and makes it the work
 // folder for every later name; arranges its removal on Ctrl-C / SIGINT / SIGTERM.
 // Returns false (nothing made) when it cannot be made.

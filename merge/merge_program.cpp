@@ -28,6 +28,9 @@ MergeSettings* g_running = nullptr;
 // because its caller went away) the partial result is removed here, as the caller may
 // no longer be there to do it. A device or FIFO is never removed.
 bool g_removeOutputOnInterrupt = false;
+// A sort's merge whose sort has gone removes the sort's private folder (its list and
+// runs), when the list lies in one: nobody else is left to do it.
+std::string g_sortFolder;
 
 void RemoveStagedFilesOnInterrupt() {
   if (g_running == nullptr) return;
@@ -35,6 +38,20 @@ void RemoveStagedFilesOnInterrupt() {
     plat::RemoveFolderTreeOnInterrupt(g_running->stagingFolder);
   }
   if (g_removeOutputOnInterrupt) plat::RemoveFile(g_running->output.writePath);
+  if (!g_sortFolder.empty() && plat::TiedParentIsGone()) {
+    plat::RemoveFolderTreeOnInterrupt(g_sortFolder);
+  }
+}
+
+// The private work folder of the sort that started this merge: the list's folder when
+// its name is that of a sort's private folder, else empty.
+std::string SortPrivateFolderOf(const std::string& listPath) {
+  const char* separator = FindLastBackslash(listPath.c_str());
+  if (separator == nullptr) return std::string();
+  std::string folder = listPath.substr(0, static_cast<std::size_t>(separator - listPath.c_str()));
+  const char* base = FindLastBackslash(folder.c_str());
+  std::string name = base != nullptr ? std::string(base + 1) : folder;
+  return name.rfind(kPrivateFolderPrefix, 0) == 0 ? folder : std::string();
 }
 
 // A hand-off's output is written in place: the caller made it and puts it in place.
@@ -45,6 +62,7 @@ void TakeHandOffOutput(MergeSettings* settings) {
   settings->output.direct = true;
   settings->output.writePath = settings->output.target;
   g_removeOutputOnInterrupt = regular;
+  g_sortFolder = SortPrivateFolderOf(settings->listPath);
 }
 
 // Stages and merges; false after a reported failure.
@@ -57,8 +75,6 @@ bool StageAndMerge(MergeSettings* settings, const MergeProgram& program) {
 }  // namespace
 
 int RunMergeProgram(int argc, char** argv, const MergeProgram& program) {
-  // A merge started by a sort (or a staging merge) ends with it.
-  plat::StayTiedToParent();
   plat::SetBinaryStandardStreams();
   plat::IgnoreFileSizeLimitSignal();
   // The output (and each staged list) goes through a buffer of a few megabytes that is
@@ -79,6 +95,9 @@ int RunMergeProgram(int argc, char** argv, const MergeProgram& program) {
   }
   TakeHandOffOutput(&settings);
   plat::InstallInterruptHandler(RemoveStagedFilesOnInterrupt);
+  // A merge started by a sort (or a staging merge) ends with it, once the handler that
+  // removes what the two made is in place; a parent already gone ends it here.
+  plat::StayTiedToParent();
   bool merged = BeginOutputFile(&settings.output);
   if (!merged) ReportError("不当なファイル\"%s\"です", settings.outputPath.c_str());
   merged = merged && StageAndMerge(&settings, program);

@@ -38,6 +38,9 @@ ChildEnd RunTiedChild(const std::vector<std::string>& words, const std::string& 
 // and takes that interrupt at once when the parent is already gone. Nothing happens
 // in a program started otherwise, or on Windows (the job object ends the child).
 void StayTiedToParent();
+// True in a tied child (see StayTiedToParent) whose parent has ended: nobody is left
+// to remove what the parent made for it. Safe in an interrupt handler.
+bool TiedParentIsGone();
 // The system's code for a file that may not be executed (EACCES,
 // ERROR_ACCESS_DENIED).
 extern const int kAccessDeniedError;

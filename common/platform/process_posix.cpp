@@ -155,6 +155,7 @@ ChildEnd SpawnAndWait(const std::vector<std::string>& words,
 }
 
 constexpr const char* kParentVariable = "TARNWICK_PARENT_PID";
+volatile pid_t g_tiedParent = 0;  // the parent of a tied child, 0 when not tied
 
 // This program's environment without the parent variable, with it set to this
 // program's process id: the environment of a tied child.
@@ -221,6 +222,7 @@ void StayTiedToParent() {
   const char* value = ::getenv(kParentVariable);
   if (value == nullptr) return;
   long parent = std::strtol(value, nullptr, 10);
+  g_tiedParent = static_cast<pid_t>(parent);
   // Grandchildren learn their own parent from it, never this program's.
   ::unsetenv(kParentVariable);
 #ifdef __linux__
@@ -230,6 +232,10 @@ void StayTiedToParent() {
 #else
   (void)parent;
 #endif
+}
+
+bool TiedParentIsGone() {
+  return g_tiedParent != 0 && ::getppid() != g_tiedParent;
 }
 
 std::string SystemErrorText(int error) {

@@ -207,6 +207,10 @@ ChildEnd RunTiedChild(const std::vector<std::string>& words, const std::string& 
 
 void StayTiedToParent() {}
 
+bool TiedParentIsGone() {
+  return false;  // the job object ends a tied child together with its parent
+}
+
 std::string SystemErrorText(int error) {
   char text[512] = {};
   DWORD n = ::FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,

@@ -125,6 +125,62 @@ TEST_F(SafetyTest, AnInterruptDuringTheFinalMergeStopsTheMergeToo) {
   EXPECT_GT(interruptedInMerge, rounds / 2);
 }
 
+// True when `check` holds within `seconds`, looked at every few milliseconds.
+template <typename Check>
+bool Eventually(double seconds, Check check) {
+  auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+  while (!check()) {
+    if (std::chrono::steady_clock::now() > until) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return true;
+}
+
+// True when the process has a child (its merge program) running.
+bool HasChild(pid_t pid) {
+  std::string id = std::to_string(pid);
+  return !twtest::ReadFileBytes("/proc/" + id + "/task/" + id + "/children").empty();
+}
+
+// Damage: SIGKILL to the sort during its final merge left the merge child running; it
+// finished and replaced the output after its parent was gone, and the private work
+// folder with the list and all runs stayed. The child now ends with its parent and
+// removes what the two made: the old output stays, nothing is left anywhere. Both
+// sorts.
+TEST_F(SafetyTest, AKilledSortTakesItsMergeAlong) {
+  std::string records;
+  for (int i = 120000; i > 0; --i) records += "k" + std::to_string(1000000 + i) + ",abcdefgh\r\n";
+  std::string in = Write("in.csv", records);
+  std::mt19937 random(29);
+  const int rounds = Rounds(20, 4);
+  for (const char* name : {"Rowsift", "Linesift"}) {
+    std::string key = std::string(name) == "Rowsift" ? "key(1)" : "(1,8)";
+    int killedInMerge = 0;
+    for (int round = 0; round < rounds; ++round) {
+      Write("out.csv", "old output");
+      pid_t pid = Start(twtest::ProgramPath(name), {in, Path("out.csv"), key, "/M", "1"});
+      // The kill comes while the merge child runs (a sort killed before it starts
+      // one has nobody to clean up after it).
+      bool merging = Eventually(10, [&] { return HasChild(pid); });
+      std::this_thread::sleep_for(std::chrono::microseconds(random() % 10000));
+      ::kill(pid, SIGKILL);
+      int status = WaitForStatus(pid);
+      if (merging && status == 128 + SIGKILL) ++killedInMerge;
+      // The orphaned merge needs a moment to see that its parent is gone.
+      EXPECT_TRUE(Eventually(10, [&] { return WorkEntries().empty(); })) << name << round;
+      EXPECT_TRUE(Eventually(10, [&] { return !HasTemporaryOutput(Entries()); })) << name << round;
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      std::string out = Read("out.csv");
+      if (status == 0) {
+        EXPECT_EQ(out.size(), records.size()) << name << round;
+      } else {
+        EXPECT_EQ(out, "old output") << name << round;
+      }
+    }
+    EXPECT_GT(killedInMerge, 0) << name;
+  }
+}
+
 }  // namespace
 }  // namespace safetytest
 
