@@ -5,8 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "common/platform/files.h"
 #include "common/platform/process.h"
@@ -157,6 +159,81 @@ TEST_F(ChildTest, PassesTheWordsQuotedWhereTheyHoldSpaces) {
     expected += "w" + std::to_string(i) + std::string(300, 'x') + "\n";
   }
   EXPECT_EQ(ArgumentsOf(helper_, many), expected);
+}
+
+std::string Hex(const std::string& bytes) {
+  std::string hex;
+  char pair[3];
+  for (unsigned char c : bytes) {
+    std::snprintf(pair, sizeof pair, "%02X", static_cast<unsigned>(c));
+    hex += pair;
+  }
+  return hex;
+}
+
+// A merge child gets back exactly the words it was given, whatever they hold: quotes,
+// spaces, backslashes before quotes and at the end, empty words, line ends, and
+// Shift_JIS characters whose second byte is 0x5C (a backslash's value) at the end of a
+// word or before a quote. The words go through a real child on each platform (on
+// Windows through one command line and the child's C runtime).
+TEST_F(ChildTest, MergeChildGetsEveryWordBack) {
+  const std::string table = "\x95\x5C";  // one character in code page 932
+  std::vector<std::string> hostile = {
+      "a\" \"b.csv",
+      "\"quoted.csv\"",
+      "o\"x.csv",
+      "sp ace",
+      "it's",
+      "$HOME",
+      "100%",
+      "^&!|<>",
+      "-dash",
+      "trail\\",
+      "two\\\\",
+      "sp trail\\",
+      "a\\\"b",
+      "\\\"",
+      "",
+      "tab\there",
+      "line\nfeed",
+      "cr\r",
+      "w" + table,
+      "sp " + table,
+      table + "\"q",
+      "sp " + table + "\\",
+      "(1,6)[A;I]\" /H\"",
+      std::string(5000, 'k'),
+  };
+  std::string file = temp_.File("args.txt");
+  std::vector<std::string> words = {"0", "hexargv=" + file};
+  words.insert(words.end(), hostile.begin(), hostile.end());
+  plat::ChildEnd end = tw::RunMergeChild(helper_, words);
+  ASSERT_EQ(end.how, plat::ChildEnd::How::kExited);
+  EXPECT_EQ(end.status, 0);
+  std::string expected;
+  for (const std::string& w : words) expected += Hex(w) + "\n";
+  EXPECT_EQ(twtest::ReadFileBytes(file), expected);
+}
+
+// The Windows command line of a vector of words, by the rules the C runtime reads back.
+TEST(WindowsCommandLine, QuotesWhatNeedsIt) {
+  struct Case {
+    std::vector<std::string> words;
+    const char* line;
+  } cases[] = {
+      {{"C:\\p.exe", "a", "b c"}, "\"C:\\p.exe\" a \"b c\""},
+      {{"p", ""}, "\"p\" \"\""},
+      {{"p", "a\"b"}, "\"p\" \"a\\\"b\""},
+      {{"p", "a\\\"b"}, "\"p\" \"a\\\\\\\"b\""},
+      {{"p", "x y\\"}, "\"p\" \"x y\\\\\""},
+      {{"p", "back\\slash"}, "\"p\" back\\slash"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(tw::WindowsCommandLine(c.words), c.line) << c.line;
+  // A trail byte 0x5C is no backslash under the Shift_JIS rule (Windows): it is not
+  // doubled before the closing quote.
+  if (WindowsPaths()) {
+    EXPECT_EQ(tw::WindowsCommandLine({"p", "a \x95\x5C"}), "\"p\" \"a \x95\x5C\"");
+  }
 }
 
 TEST_F(ChildTest, ProgramInAFolderWithASpace) {

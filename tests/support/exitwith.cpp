@@ -3,6 +3,8 @@
 //   out=TEXT   writes TEXT to standard output
 //   err=TEXT   writes TEXT to standard error
 //   argv=FILE  writes every argument it received (from argument 1), one per line
+//   hexargv=FILE  the same with each argument's bytes as hexadecimal digits, so that
+//              arguments holding line ends come back whole
 //   env=NAME   writes the value of the environment variable NAME (or "(unset)")
 //   copyin     copies standard input to standard output
 #include <cstdio>
@@ -22,6 +24,18 @@ bool WriteArguments(const char* path, int argc, char** argv) {
   std::FILE* file = std::fopen(path, "wb");
   if (file == nullptr) return false;
   for (int i = 1; i < argc; ++i) std::fprintf(file, "%s\n", argv[i]);
+  return std::fclose(file) == 0;
+}
+
+bool WriteArgumentsInHex(const char* path, int argc, char** argv) {
+  std::FILE* file = std::fopen(path, "wb");
+  if (file == nullptr) return false;
+  for (int i = 1; i < argc; ++i) {
+    for (const char* c = argv[i]; *c != '\0'; ++c) {
+      std::fprintf(file, "%02X", static_cast<unsigned>(static_cast<unsigned char>(*c)));
+    }
+    std::fprintf(file, "\n");
+  }
   return std::fclose(file) == 0;
 }
 
@@ -47,6 +61,8 @@ int main(int argc, char** argv) {
       std::fputs(action + 4, stderr);
     } else if (HasPrefix(action, "argv=")) {
       if (!WriteArguments(action + 5, argc, argv)) return 2;
+    } else if (HasPrefix(action, "hexargv=")) {
+      if (!WriteArgumentsInHex(action + 8, argc, argv)) return 2;
     } else if (HasPrefix(action, "env=")) {
       const char* value = std::getenv(action + 4);
       std::fputs(value != nullptr ? value : "(unset)", stdout);
