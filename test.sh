@@ -21,14 +21,7 @@ for config in linux asan windows tsan; do
     (cd "$root/build/$config" && ctest --output-on-failure -j "$jobs" -R 'sortcore|threads')
     continue
   fi
-  retry=""
-  # Under Wine a child process now and then fails to start on a loaded machine
-  # (CreateProcess reports an internal error, and the same test passes when run again):
-  # a failed Windows test program runs once more before it counts as failed. Every
-  # failure stays in the log.
-  [ "$config" = windows ] && retry="--repeat until-pass:2"
-  # shellcheck disable=SC2086
-  (cd "$root/build/$config" && ctest --output-on-failure -j "$jobs" $retry)
+  (cd "$root/build/$config" && ctest --output-on-failure -j "$jobs")
 done
 # The release made from the builds above (Windows installer and zip, Debian package),
 # each installed and used as a user would: the installer under Wine, the package

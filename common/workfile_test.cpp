@@ -162,12 +162,8 @@ TEST_F(WorkFileTest, WorkFoldersThatListLinesCannotCarry) {
     std::string folder;
     bool fits;
   } cases[] = {
-      {"plain", true},
-      {" leading space", true},
-      {"q\"uote", true},
-      {"new\nline", false},
-      {"carriage\rreturn", false},
-      {std::string("bytes\xFF\xFE", 7), false},
+      {"plain", true},      {" leading space", true},    {"q\"uote", true},
+      {"new\nline", false}, {"carriage\rreturn", false}, {std::string("bytes\xFF\xFE", 7), false},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(tw::WorkFolderFitsListLines(c.folder), c.fits) << c.folder;
@@ -175,7 +171,7 @@ TEST_F(WorkFileTest, WorkFoldersThatListLinesCannotCarry) {
     CapturedReport report;
     EXPECT_EQ(tw::CheckWorkFolderName(), c.fits) << c.folder;
     std::string said = report.Text();
-    EXPECT_EQ(said.find("作業フォルダ") != std::string::npos, !c.fits) << said;
+    EXPECT_EQ(said.find(twtest::Console("作業フォルダ")) != std::string::npos, !c.fits);
   }
 }
 

@@ -24,9 +24,10 @@ struct ChildEnd {
 // starts words[0] with exactly these words and no shell. `commandLine` is the same
 // request as one Windows command line: Windows passes it to CreateProcessA unchanged.
 // The child inherits the standard streams, the environment and the current folder.
-// A start refused for a full process table is tried again a few times. While the
-// child runs, an interrupt of this program is passed on to it, and this program ends
-// only after the child has.
+// A start refused for a full process table or short resources (on Windows also an
+// internal error, which Wine reports now and then on a loaded machine) is tried again
+// a few times. While the child runs, an interrupt of this program is passed on to it,
+// and this program ends only after the child has.
 ChildEnd RunChild(const std::vector<std::string>& words, const std::string& commandLine);
 // As RunChild, for a child of this suite that must not outlive this program: on
 // POSIX the child finds this program's process id in its environment

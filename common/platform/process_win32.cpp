@@ -35,7 +35,7 @@ HANDLE OpenInheritable(const std::string& path, DWORD access, DWORD disposition)
                        disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
 }
 
-constexpr int kStartAttempts = 5;       // tries of a start refused for lack of resources
+constexpr int kStartAttempts = 8;       // tries of a start that failed in passing
 constexpr DWORD kChildGraceMs = 10000;  // how long an interrupted child may take to end
 constexpr int kMaxInterruptHandlers = 8;
 
@@ -56,9 +56,13 @@ CRITICAL_SECTION& InterruptLock() {
   return lock;
 }
 
-bool IsResourceShortage(DWORD error) {
+// A start that may well succeed when tried again: the system was short of memory or
+// of another resource, or (seen under Wine on a loaded machine, where the new
+// process's start-up handshake did not complete) it reported an internal error.
+bool IsPassingStartFailure(DWORD error) {
   return error == ERROR_NOT_ENOUGH_MEMORY || error == ERROR_OUTOFMEMORY ||
-         error == ERROR_NO_SYSTEM_RESOURCES || error == ERROR_MAX_THRDS_REACHED;
+         error == ERROR_NO_SYSTEM_RESOURCES || error == ERROR_MAX_THRDS_REACHED ||
+         error == ERROR_COMMITMENT_LIMIT || error == ERROR_INTERNAL_ERROR;
 }
 
 bool IsMissingProgram(DWORD error) {
@@ -119,8 +123,8 @@ ChildEnd CreateAndWait(const std::string& commandLine, STARTUPINFOA* startup, bo
   line.push_back('\0');
   PROCESS_INFORMATION process = {};
   DWORD error = ERROR_NOT_ENOUGH_MEMORY;
-  for (int attempt = 0; attempt < kStartAttempts && IsResourceShortage(error); ++attempt) {
-    if (attempt > 0) ::Sleep(100 * attempt);
+  for (int attempt = 0; attempt < kStartAttempts && IsPassingStartFailure(error); ++attempt) {
+    if (attempt > 0) ::Sleep(200 * attempt);
     error = CreateRecorded(&line, startup, &process, tied);
   }
   if (error != 0) {

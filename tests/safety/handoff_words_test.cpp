@@ -129,7 +129,9 @@ TEST_F(HandOffWordsTest, KeyTextsGiveOneChunkAndManyRunsTheSameBytes) {
     input += std::string(n % 2 == 0 ? "k" : "K") + std::to_string(1000000 + n) + ",v\r\n";
   }
   std::string in = Write("in.csv", input);
-  std::string ignored(50000, 'z');  // bytes the key grammar skips, 200 KB in all
+  // Bytes the key grammar skips: 200 KB in all (more than one argument may hold on
+  // Linux); on Windows a whole command line holds at most 32,767 characters.
+  std::string ignored(OnWindows() ? 5000 : 50000, 'z');
   const std::vector<KeyCase> cases = {
       {"Rowsift", {"key(1)attr(A;S)\" /H\""}},
       {"Rowsift", {"key(1)attr(A;S)\" /W\""}},
