@@ -247,6 +247,11 @@ bool WorkFolderFitsListLines(const std::string& folder) {
   return folder.find_first_of(std::string("\r\n\xFF", 3)) == std::string::npos;
 }
 
+std::string NamedForListLines(const std::string& path) {
+  if (path.empty() || path[0] != ' ') return path;
+  return std::string(".") + plat::PathSeparator() + path;
+}
+
 bool CheckWorkFolderName() {
   if (WorkFolderFitsListLines(WorkFolder())) return true;
   ReportError("作業フォルダ\"%s\"は名前に改行または0xFFのバイトがあるため使えません",
@@ -264,9 +269,7 @@ bool OpenPrivateWorkFolder() {
   plat::InterruptsDeferred deferred;
   std::string made;
   if (!plat::MakePrivateFolder(parent, kPrivateFolderPrefix, &made)) return false;
-  // A list line loses the spaces around its name: a relative folder that begins with
-  // one is named from the current folder.
-  if (made[0] == ' ') made = std::string(".") + plat::PathSeparator() + made;
+  made = NamedForListLines(made);
   g_folderBeforePrivate = WorkFolder();
   g_privateFolder = made;
   SetWorkFolder(made);

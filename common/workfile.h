@@ -45,6 +45,10 @@ std::string MakeListFileName();
 // True when the names of work files inside `folder` can stand on lines of a list
 // file: no line end (CR, LF) and no byte 0xFF (a list holding one is no text).
 bool WorkFolderFitsListLines(const std::string& folder);
+// `path` named so that a list line keeps it whole: a list line loses the spaces
+// around its name, so a relative path that begins with a space is named from the
+// current folder ("./" or ".\\" before it); any other path as it is.
+std::string NamedForListLines(const std::string& path);
 // Checks the work folder's name for the lists of a sort; false after an error line
 // that names the folder and says why it cannot be used.
 bool CheckWorkFolderName();

@@ -31,16 +31,19 @@ std::string WithSeparator(std::string folder) {
   return folder;
 }
 
-// Makes the private folder of the staged files inside the list file's folder.
+// Makes the private folder of the staged files inside the list file's folder, or in
+// the work folder when the names of files in the list's folder could not stand on
+// the lines of a staging list (a line end or a byte 0xFF in the folder's name).
 bool OpenStagingFolder(MergeSettings* settings) {
   std::string parent = FolderOfPath(settings->listPath);
+  if (!WorkFolderFitsListLines(parent)) parent = DefaultWorkFolder();
   std::string made;
   bool opened;
   {
     // Made and recorded for the interrupt handler with interrupts held back.
     plat::InterruptsDeferred deferred;
     opened = plat::MakePrivateFolder(parent, "merge-", &made);
-    if (opened) settings->stagingFolder = WithSeparator(made);
+    if (opened) settings->stagingFolder = WithSeparator(NamedForListLines(made));
   }
   if (!opened) PrintPlainMessage("(%s)が書き込み用にオープンできません\n", parent.c_str());
   return opened;

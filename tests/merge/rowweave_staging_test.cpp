@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "common/platform/files.h"
 #include "tests/merge/merge_fixture.h"
 
 namespace {
@@ -119,6 +120,41 @@ TEST(RowweaveStagingFailureTest, AFailingChildFailsTheMergeAndCleansUp) {
   before.push_back("out.csv");
   std::sort(before.begin(), before.end());
   EXPECT_EQ(folder.Entries(), before);
+}
+
+// A list in a folder whose name holds what a joined command line or a list line
+// could not carry (quotes, spaces at its start, a line feed; on Windows a Shift_JIS
+// character ending in 0x5C next to a space): the children get their words whole, and
+// the staged names stand on their lines. Nothing is left in either folder.
+TEST(RowweaveStagingNamesTest, AListInAFolderWithAHostileName) {
+  const bool windows = twtest::Sep() == '\\';
+  std::vector<std::string> names = {"sp ace", " lead"};
+  if (windows) {
+    names.push_back("sp \x95\x5C");
+  } else {
+    names.insert(names.end(), {"q\"uote", "a\" \"b", "new\nline", "trail\\"});
+  }
+  std::vector<ModelInput> inputs = MakeInputs(257, 2, false);
+  std::string expected = ModelText(ModelStagedMerge(inputs));
+  for (const std::string& name : names) {
+    MergeFolder folder;
+    std::vector<std::string> paths;
+    for (std::size_t i = 0; i < inputs.size(); ++i) {
+      std::string text;
+      for (const ModelRecord& r : inputs[i]) text += r.text + "\n";
+      paths.push_back(folder.Input("in" + std::to_string(i) + ".csv", text));
+    }
+    ASSERT_TRUE(plat::CreateFolder(folder.File(name))) << name;
+    std::string list = folder.List(paths, "\r\n", name + twtest::Sep() + "list.def");
+    std::string out = folder.File(name + twtest::Sep() + "out.csv");
+    twtest::RunResult run = RunRowweave({list, out, "(1)"});
+    ASSERT_EQ(run.status, 0) << name << run.err;
+    EXPECT_EQ(twtest::ReadFileBytes(out), expected) << name;
+    std::vector<std::string> left;
+    plat::ListFolder(folder.File(name), &left);
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string>{"list.def", "out.csv"})) << name;
+  }
 }
 
 // More than 65,536 one-record inputs: two levels of groups. In the heavy runs only
