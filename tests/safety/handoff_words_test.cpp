@@ -181,21 +181,32 @@ TEST_F(HandOffWordsTest, InputNamesThatNoListLineCouldHold) {
 }
 
 // A relative work folder that begins with a space works (list lines lose the spaces
-// around a name); one with a line feed is refused at once, before anything is written.
+// around a name), so do folders holding quotes; one with a line feed is refused at
+// once, before anything is written.
 TEST_F(HandOffWordsTest, WorkFoldersWithOddNames) {
   const Records records = CsvRecords(RecordCount());
   std::string in = Write("in.csv", records.input);
   ScopedCurrentFolder here(dir_.path());
-  plat::CreateFolder(Path(" sp"));
-  for (const char* program : {"Rowsift", "Linesift"}) {
-    std::string key = std::string(program) == "Rowsift" ? "key(1)" : "(1,7)";
-    twtest::RunResult r = RunSort(program, {in, Path("out.csv"), key, "/M", "1", "/T", " sp"});
-    ASSERT_EQ(r.status, 0) << program << twtest::MaskTimes(r.err);
-    EXPECT_EQ(Read("out.csv"), records.sorted) << program;
-    std::vector<std::string> left;
-    plat::ListFolder(Path(" sp"), &left);
-    EXPECT_TRUE(left.empty()) << program;
-    plat::RemoveFile(Path("out.csv"));
+  // " sp" through /T; the folders with quotes through TMP (the sorts' own command line
+  // reads quotes as grouping, as it always has).
+  std::vector<std::string> folders = {" sp"};
+  if (!OnWindows()) folders.insert(folders.end(), {"q\"uote", "a\" \"b"});
+  for (const std::string& folder : folders) {
+    plat::CreateFolder(Path(folder));
+    bool byOption = folder == " sp";
+    twtest::ScopedEnv tmp("TMP", byOption ? work_ : Path(folder));
+    for (const char* program : {"Rowsift", "Linesift"}) {
+      std::string key = std::string(program) == "Rowsift" ? "key(1)" : "(1,7)";
+      std::vector<std::string> words = {in, Path("out.csv"), key, "/M", "1"};
+      if (byOption) words.insert(words.end(), {"/T", folder});
+      twtest::RunResult r = RunSort(program, words);
+      ASSERT_EQ(r.status, 0) << program << folder << twtest::MaskTimes(r.err);
+      EXPECT_EQ(Read("out.csv"), records.sorted) << program << folder;
+      std::vector<std::string> left;
+      plat::ListFolder(Path(folder), &left);
+      EXPECT_TRUE(left.empty()) << program << folder;
+      plat::RemoveFile(Path("out.csv"));
+    }
   }
   if (OnWindows()) return;
   plat::CreateFolder(Path("line\nfeed"));
