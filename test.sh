@@ -5,7 +5,7 @@
 # with ThreadSanitizer, then makes the release packages and tests them installed.
 set -e
 root="$(cd "$(dirname "$0")" && pwd)"
-"$root/scripts/setup.sh"
+"$root/scripts/setup.sh" all
 jobs="$(nproc 2>/dev/null || echo 2)"
 for config in linux asan windows tsan; do
   echo "=== $config: build"

@@ -19,13 +19,17 @@ release="${TW_RELEASE_DIR:-$root/build/release}"
 
 for tool in makensis cpack dpkg-shlibdeps; do
   if ! command -v "$tool" >/dev/null 2>&1; then
-    echo "release.sh: $tool is missing: run scripts/setup.sh" >&2
+    echo "release.sh: $tool is missing: run scripts/setup.sh all" >&2
     exit 1
   fi
 done
 
 echo "=== release: Linux build"
 "$root/scripts/build.sh" linux "$linux"
+if [ ! -f "$linux/bin/Tarnwick.pdf" ]; then
+  echo "release.sh: Tarnwick.pdf was not built (pandoc, weasyprint, poppler-utils): run scripts/setup.sh all" >&2
+  exit 1
+fi
 echo "=== release: Windows build"
 "$root/scripts/build.sh" windows "$windows"
 

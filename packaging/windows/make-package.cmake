@@ -16,7 +16,7 @@ foreach(name TW_BUILD_DIR TW_OUTPUT_DIR TW_VERSION TW_NSIS_SCRIPT TW_ICON)
   endif()
 endforeach()
 if(NOT TW_MAKENSIS)
-  message(FATAL_ERROR "makensis (Debian package nsis) was not found: run scripts/setup.sh")
+  message(FATAL_ERROR "makensis (Debian package nsis) was not found: run scripts/setup.sh all")
 endif()
 if(NOT TW_PDF OR NOT EXISTS "${TW_PDF}")
   message(FATAL_ERROR "The user manual \"${TW_PDF}\" is missing: build it with the Linux build "
