@@ -29,6 +29,10 @@ else()
 endif()
 install(TARGETS ${tw_console_programs} RUNTIME DESTINATION ${tw_program_dir})
 install(FILES ${TW_BIN_DIR}/Zuva.doc DESTINATION ${tw_usage_manual_dir})
+if(WIN32)
+  # The licence beside the programs, under a name that Windows opens as text.
+  install(FILES ${CMAKE_SOURCE_DIR}/LICENSE DESTINATION . RENAME LICENSE.txt)
+endif()
 
 if(WIN32)
   # The installer (NSIS) and the zip of the same folder, into package/ of the build
@@ -58,6 +62,9 @@ endif()
 # Siftguide); the font and the terminal that the wizard uses are recommended.
 set(TW_PACKAGE_MAINTAINER "Tarnwick developers <tarnwick@example.org>" CACHE STRING
     "The Maintainer field of the Debian package")
+# The package's copyright file (machine-readable form, the MIT licence of LICENSE)
+# and its changelog, as Debian's policy wants them in share/doc/tarnwick.
+include(${CMAKE_SOURCE_DIR}/packaging/debian/docs.cmake)
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME tarnwick)
 set(CPACK_PACKAGE_VENDOR Tarnwick)

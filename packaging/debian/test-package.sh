@@ -1,6 +1,7 @@
 #!/bin/sh
-# Tests the Debian package as a user gets it: its control fields, dependencies and
-# file list, then the programs unpacked into a scratch root and run from PATH, both
+# Tests the Debian package as a user gets it: its control fields, dependencies,
+# file list, copyright file and changelog, lintian (no errors), then the programs
+# unpacked into a scratch root and run from PATH, both
 # directly and through symbolic links in another folder on PATH (the programs find
 # their folder through /proc/self/exe, which resolves links).
 #
@@ -70,6 +71,8 @@ dpkg-deb -c "$deb" | awk '$1 !~ /^d/ { print $6 }' | sort >"$work/files"
   for program in Linesift Lineweave Rowsift Rowweave Siftguide; do echo "./usr/bin/$program"; done
   echo ./usr/share/applications/siftguide.desktop
   echo ./usr/share/doc/tarnwick/Tarnwick.pdf
+  echo ./usr/share/doc/tarnwick/changelog.gz
+  echo ./usr/share/doc/tarnwick/copyright
   for size in 16 24 32 48 64 128 256; do
     echo "./usr/share/icons/hicolor/${size}x${size}/apps/siftguide.png"
   done
@@ -85,6 +88,20 @@ modes="$(dpkg-deb -c "$deb" | awk '$1 !~ /^d/ && $6 ~ /^[.]\/usr\/bin\// { print
 expect "programs are executable by all" test "$modes" = "-rwxr-xr-x"
 expect "usage manual is UTF-8 text" iconv -f UTF-8 -t UTF-8 "$work/root/usr/share/tarnwick/Zuva.doc"
 expect "user manual is a PDF" sh -c "head -c 5 '$work/root/usr/share/doc/tarnwick/Tarnwick.pdf' | grep -q '%PDF-'"
+doc="$work/root/usr/share/doc/tarnwick"
+expect "copyright file names the MIT licence with its text" \
+  sh -c "grep -q '^License: Expat' '$doc/copyright' && grep -q 'Permission is hereby granted' '$doc/copyright'"
+expect "changelog is Debian's format and names this version" \
+  sh -c "gzip -dc '$doc/changelog.gz' | head -1 | grep -q '^tarnwick ($version) '"
+
+# ---- lintian: no errors (warnings are printed, not counted) ----
+lintian --no-tag-display-limit "$deb" >"$work/lintian.out" 2>&1
+sed 's/^/      /' "$work/lintian.out"
+if grep -q '^E: ' "$work/lintian.out"; then
+  fail "lintian reports no errors" "$(grep '^E: ' "$work/lintian.out")"
+else
+  pass "lintian reports no errors"
+fi
 
 # ---- the installed programs, run from PATH ----
 # Only the system's folders and the unpacked bin on PATH: nothing of a build folder.

@@ -25,7 +25,7 @@ endif()
 
 # The files of the installed folder, as tarnwick.nsi installs and removes them.
 set(tw_files Rowsift.exe Rowweave.exe Linesift.exe Lineweave.exe Siftguide.exe Zuva.doc
-             Tarnwick.pdf)
+             Tarnwick.pdf LICENSE.txt)
 
 set(stage_root ${TW_BUILD_DIR}/package-stage)
 set(stage ${stage_root}/Tarnwick)

@@ -1,7 +1,7 @@
 ; The Windows installer of Tarnwick (NSIS 3, 64-bit, Unicode, Japanese pages).
 ;
-; It installs the five programs, the usage manual Zuva.doc and the user manual
-; Tarnwick.pdf into one folder (by default "Program Files\Tarnwick"), adds a start-menu
+; It shows the licence (MIT, LICENSE.txt), then installs the five programs, the usage
+; manual Zuva.doc, the user manual Tarnwick.pdf and LICENSE.txt into one folder (by default "Program Files\Tarnwick"), adds a start-menu
 ; entry for the wizard Siftguide, and registers an uninstaller with Windows ("Apps" and
 ; "Programs and Features"). The uninstaller removes exactly what the installer made:
 ; each file it installed, the folder when nothing else is left in it, the start-menu
@@ -57,6 +57,7 @@ VIAddVersionKey /LANG=1041 "LegalCopyright" "${PRODUCT}"
 !define MUI_FINISHPAGE_RUN_NOTCHECKED
 
 !insertmacro MUI_PAGE_WELCOME
+!insertmacro MUI_PAGE_LICENSE "${STAGE}/LICENSE.txt"
 !insertmacro MUI_PAGE_DIRECTORY
 !insertmacro MUI_PAGE_INSTFILES
 !insertmacro MUI_PAGE_FINISH
@@ -73,6 +74,7 @@ VIAddVersionKey /LANG=1041 "LegalCopyright" "${PRODUCT}"
   !insertmacro ${Action} "Siftguide.exe"
   !insertmacro ${Action} "Zuva.doc"
   !insertmacro ${Action} "Tarnwick.pdf"
+  !insertmacro ${Action} "LICENSE.txt"
 !macroend
 !macro InstallFile Name
   File "${STAGE}/${Name}"

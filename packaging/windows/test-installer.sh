@@ -39,7 +39,7 @@ $WINE wineboot -i >/dev/null 2>&1
 wineserver -w
 
 # The installed files, as the installer lists them, and its uninstaller.
-installed_files="Linesift.exe Lineweave.exe Rowsift.exe Rowweave.exe Siftguide.exe Tarnwick.pdf Uninstall.exe Zuva.doc"
+installed_files="LICENSE.txt Linesift.exe Lineweave.exe Rowsift.exe Rowweave.exe Siftguide.exe Tarnwick.pdf Uninstall.exe Zuva.doc"
 
 start_menu_entries() {
   find "$drive_c" -name 'Siftguide.lnk' 2>/dev/null
