@@ -6,7 +6,8 @@
 #   bin/                      Rowsift Rowweave Linesift Lineweave Siftguide
 #   share/tarnwick/Zuva.doc   the usage manual (UTF-8); PrintUsage looks there when
 #                             no Zuva.doc lies beside the program
-#   share/doc/tarnwick/       Tarnwick.pdf (docs/manual installs it)
+#   share/doc/tarnwick/       Tarnwick.pdf (docs/manual installs it), copyright, changelog.gz
+#   share/man/ja/man1/        the Japanese manual pages, made from Zuva.doc (docs/)
 #   share/applications/, share/icons/   the wizard's launcher and icons (siftguide/qt)
 # Windows, into one folder (the prefix itself): the five .exe files, Zuva.doc (CP932)
 # beside them and Tarnwick.pdf, which only the Linux build makes and the release step

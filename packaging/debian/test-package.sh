@@ -77,6 +77,9 @@ dpkg-deb -c "$deb" | awk '$1 !~ /^d/ { print $6 }' | sort >"$work/files"
     echo "./usr/share/icons/hicolor/${size}x${size}/apps/siftguide.png"
   done
   echo ./usr/share/tarnwick/Zuva.doc
+  for program in Linesift Lineweave Rowsift Rowweave Siftguide; do
+    echo "./usr/share/man/ja/man1/$program.1.gz"
+  done
 } | sort >"$work/files.expected"
 if cmp -s "$work/files" "$work/files.expected"; then
   pass "file list"
@@ -91,6 +94,8 @@ expect "user manual is a PDF" sh -c "head -c 5 '$work/root/usr/share/doc/tarnwic
 doc="$work/root/usr/share/doc/tarnwick"
 expect "copyright file names the MIT licence with its text" \
   sh -c "grep -q '^License: Expat' '$doc/copyright' && grep -q 'Permission is hereby granted' '$doc/copyright'"
+expect "manual page of Rowsift comes from Zuva.doc" \
+  sh -c "gzip -dc '$work/root/usr/share/man/ja/man1/Rowsift.1.gz' | grep -q 'key(項目番号,長さ)attr(順序;型)'"
 expect "changelog is Debian's format and names this version" \
   sh -c "gzip -dc '$doc/changelog.gz' | head -1 | grep -q '^tarnwick ($version) '"
 
