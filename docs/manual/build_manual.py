@@ -19,6 +19,7 @@ import re
 import subprocess
 import sys
 import tempfile
+import unicodedata
 from pathlib import Path
 
 TITLE = "利用者マニュアル"
@@ -26,6 +27,13 @@ SUBTITLE = "大きな CSV ファイル・テキストファイルのソートと
 
 IMG_TAG = re.compile(r'<img\s+src="([^"]+)"([^>]*)>')
 CHAPTER_HEADING = re.compile(r'<h1\s+data-number="([^"]+)"([^>]*)>(.*?)</h1>', re.S)
+CODE_BLOCK = re.compile(r"<pre([^>]*)>(.*?)</pre>", re.S)
+# Columns of half-width characters that one line of a code block holds at the
+# stylesheet's 8.4pt (the text width less the block's padding and borders), and the
+# smallest size a block is shrunk to.
+CODE_COLUMNS = 108
+CODE_POINTS = 8.4
+CODE_SMALLEST_POINTS = 5.5
 
 
 def chapter_files(source_dir):
@@ -106,6 +114,27 @@ def label_chapters(page):
     return CHAPTER_HEADING.sub(label, page)
 
 
+def columns(word):
+    """The width of a word in half-width columns (a full-width character takes two)."""
+    return sum(2 if unicodedata.east_asian_width(ch) in "WF" else 1 for ch in word)
+
+
+def shrink_code_blocks(page):
+    """Code blocks wrap at spaces only (manual.css), so that a copied command keeps its
+    words whole; a block holding a word wider than a line is set in a smaller size
+    instead, just small enough for that word to fit."""
+
+    def shrink(match):
+        text = html.unescape(re.sub(r"<[^>]+>", "", match.group(2)))
+        widest = max((columns(word) for word in text.split()), default=0)
+        if widest <= CODE_COLUMNS:
+            return match.group(0)
+        points = max(CODE_SMALLEST_POINTS, CODE_POINTS * CODE_COLUMNS / widest)
+        return f'<pre{match.group(1)} style="font-size: {points:.2f}pt">{match.group(2)}</pre>'
+
+    return CODE_BLOCK.sub(shrink, page)
+
+
 def run_weasyprint(weasyprint, page_html, stylesheet, base_dir, output):
     output.parent.mkdir(parents=True, exist_ok=True)
     with tempfile.TemporaryDirectory(prefix="manual-", dir=output.parent) as work:
@@ -151,6 +180,7 @@ def main():
 
     page = run_pandoc(args.pandoc, chapters, args.source_dir, args.edition)
     page = label_chapters(page)
+    page = shrink_code_blocks(page)
     page, missing = resolve_pictures(page, args.images_dir)
     for name in missing:
         print(f"build_manual: picture {name} is missing; a placeholder box stands in its place")

@@ -6,6 +6,9 @@
   it gives for the chapter is the page where the chapter begins: that page holds the
   chapter's heading, and the page before it belongs to another chapter.
 - Each program's chapter holds the sections a reader looks for in it.
+- No page ends with a section heading or a table's head row (with --manual-dir, which
+  names the chapters' Markdown sources where the headings and table heads are read):
+  a heading or a table head alone at the bottom of a page, its text on the next.
 
 Exits with status 1 and what is wrong when anything is.
 """
@@ -14,6 +17,7 @@ import argparse
 import re
 import subprocess
 import sys
+from pathlib import Path
 
 # Each program and words its chapter must hold (section titles).
 PROGRAM_SECTIONS = {
@@ -27,6 +31,10 @@ PROGRAM_SECTIONS = {
 }
 A4_POINTS = (595.28, 841.89)
 TOC_CHAPTER = re.compile(r"^\s*第(\d+)章\s+(.+?)\s*\.{3,}\s*(\d+)\s*$")
+SECTION_HEADING = re.compile(r"^#{2,4}\s+(.+?)\s*(\{#[^}]*\})?\s*$")
+TABLE_RULE = re.compile(r"^\|?\s*:?-{3,}")
+SECTION_NUMBER = re.compile(r"^\d+(\.\d+)+")
+MARKUP = re.compile(r"[`*]|<br>")
 
 
 def run(command):
@@ -106,18 +114,55 @@ def check_chapters(pdf, problems):
                                 f"has no section {section}")
 
 
+def headings_and_table_heads(manual_dir):
+    """The squeezed texts of every section heading and of every table's head row."""
+    headings, heads = set(), set()
+    for chapter in sorted(Path(manual_dir).glob("[0-9][0-9]-*.md")):
+        lines = chapter.read_text(encoding="utf-8").splitlines()
+        for i, line in enumerate(lines):
+            match = SECTION_HEADING.match(line)
+            if match:
+                headings.add(squeeze(MARKUP.sub("", match.group(1))))
+            if i > 0 and TABLE_RULE.match(line) and lines[i - 1].lstrip().startswith("|"):
+                cells = [MARKUP.sub("", c) for c in lines[i - 1].strip().strip("|").split("|")]
+                heads.add(squeeze("".join(cells)))
+    return headings, heads
+
+
+def last_line(page):
+    """The last line of a page's text above its page number."""
+    lines = [line for line in page.splitlines() if line.strip()]
+    while lines and lines[-1].strip().isdigit():
+        lines.pop()
+    return lines[-1] if lines else ""
+
+
+def check_page_bottoms(pdf, manual_dir, problems):
+    headings, heads = headings_and_table_heads(manual_dir)
+    for number, page in enumerate(page_texts(pdf, layout=True), start=1):
+        bottom = squeeze(last_line(page))
+        if SECTION_NUMBER.sub("", bottom) in headings:
+            problems.append(f"page {number} ends with the heading {last_line(page).strip()}")
+        elif bottom in heads:
+            problems.append(f"page {number} ends with a table's head row: {last_line(page).strip()}")
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("pdf")
+    parser.add_argument("--manual-dir", help="the chapters' Markdown sources")
     args = parser.parse_args()
     problems = []
     check_pages(args.pdf, problems)
     check_chapters(args.pdf, problems)
+    if args.manual_dir:
+        check_page_bottoms(args.pdf, args.manual_dir, problems)
     if problems:
         print(f"check_chapters: {args.pdf}:", file=sys.stderr)
         print("\n".join("  " + p for p in problems), file=sys.stderr)
         return 1
-    print(f"check_chapters: {args.pdf}: A4, fonts embedded, a chapter for each program")
+    print(f"check_chapters: {args.pdf}: A4, fonts embedded, a chapter for each program, "
+          "no heading or table head alone at a page bottom")
     return 0
 
 
