@@ -29,11 +29,11 @@ IMG_TAG = re.compile(r'<img\s+src="([^"]+)"([^>]*)>')
 CHAPTER_HEADING = re.compile(r'<h1\s+data-number="([^"]+)"([^>]*)>(.*?)</h1>', re.S)
 CODE_BLOCK = re.compile(r"<pre([^>]*)>(.*?)</pre>", re.S)
 # Columns of half-width characters that one line of a code block holds at the
-# stylesheet's 8.4pt (the text width less the block's padding and borders), and the
-# smallest size a block is shrunk to.
-CODE_COLUMNS = 108
+# stylesheet's 8.4pt (the text width less the block's padding and borders, with a
+# little to spare), and the smallest size a block is shrunk to.
+CODE_COLUMNS = 104
 CODE_POINTS = 8.4
-CODE_SMALLEST_POINTS = 5.5
+CODE_SMALLEST_POINTS = 6.0
 
 
 def chapter_files(source_dir):
@@ -120,17 +120,20 @@ def columns(word):
 
 
 def shrink_code_blocks(page):
-    """Code blocks wrap at spaces only (manual.css), so that a copied command keeps its
-    words whole; a block holding a word wider than a line is set in a smaller size
-    instead, just small enough for that word to fit."""
+    """A code block whose longest line is wider than the text is set in a smaller size,
+    just small enough for that line to fit unbroken, so that a long command is never
+    cut inside a word (a copied command keeps its words whole). A line too long even
+    at the smallest size wraps at spaces only (manual.css)."""
 
     def shrink(match):
         text = html.unescape(re.sub(r"<[^>]+>", "", match.group(2)))
-        widest = max((columns(word) for word in text.split()), default=0)
+        widest = max((columns(line) for line in text.split("\n")), default=0)
         if widest <= CODE_COLUMNS:
             return match.group(0)
         points = max(CODE_SMALLEST_POINTS, CODE_POINTS * CODE_COLUMNS / widest)
-        return f'<pre{match.group(1)} style="font-size: {points:.2f}pt">{match.group(2)}</pre>'
+        fits = widest * points <= CODE_COLUMNS * CODE_POINTS + 0.01
+        style = f"font-size: {points:.2f}pt" + ("; white-space: pre" if fits else "")
+        return f'<pre{match.group(1)} style="{style}">{match.group(2)}</pre>'
 
     return CODE_BLOCK.sub(shrink, page)
 
