@@ -73,10 +73,11 @@ set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION_MAJOR}.${PROJECT_VERSION_MINOR})
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "sort and merge record files too large for memory")
 # The long description; CPack puts the summary line before it.
 set(CPACK_PACKAGE_DESCRIPTION
-    "Tarnwick sorts CSV files (Rowsift) and text files by fixed-column keys (Linesift)
-that may be larger than memory, exactly and without losing a record, and merges
-sorted files (Rowweave, Lineweave). Files are Shift_JIS or UTF-16; messages are
-Japanese. Siftguide is a Qt wizard that composes the sort command lines.")
+    "Tarnwick sorts CSV files (Rowsift) and text files by fixed-column keys
+(Linesift) that may be larger than memory, exactly and without losing a
+record, and merges sorted files (Rowweave, Lineweave). Files are Shift_JIS,
+UTF-16 or UTF-8 with a mark; messages are Japanese. Siftguide is a Qt wizard
+that composes the sort command lines.")
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${TW_PACKAGE_MAINTAINER}")
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)

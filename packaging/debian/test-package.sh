@@ -100,7 +100,7 @@ expect "changelog is Debian's format and names this version" \
   sh -c "gzip -dc '$doc/changelog.gz' | head -1 | grep -q '^tarnwick ($version) '"
 
 # ---- lintian: no errors (warnings are printed, not counted) ----
-lintian --no-tag-display-limit "$deb" >"$work/lintian.out" 2>&1
+lintian --tag-display-limit 0 "$deb" >"$work/lintian.out" 2>&1
 sed 's/^/      /' "$work/lintian.out"
 if grep -q '^E: ' "$work/lintian.out"; then
   fail "lintian reports no errors" "$(grep '^E: ' "$work/lintian.out")"
