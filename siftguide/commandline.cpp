@@ -111,6 +111,7 @@ std::string OptionPieces(PageKind page, const WizardForm& form, CommandStyle sty
     if (!key.empty()) pieces += " " + PlainWord(key, style);
   }
   if (form.wide) pieces += " /W";
+  if (form.utf8 && !form.wide) pieces += " /UTF8";
   long memory = ReadBoxNumber(form.memory.substr(0, kPathBytes));
   if (memory > 0) pieces += " /M " + std::to_string(memory);
   std::string workFolder = WorkFolderWord(form.workFolder, style);
@@ -122,6 +123,8 @@ std::string OptionPieces(PageKind page, const WizardForm& form, CommandStyle sty
     std::string hex = form.hexDelimiter.substr(0, kPathBytes);
     if (!tw::EqualNoCase(hex.c_str(), "2C")) pieces += " " + PlainWord("{0x" + hex + "}", style);
   }
+  if (form.header) pieces += " /H";
+  if (form.unique) pieces += " /U";
   return pieces;
 }
 

@@ -2,6 +2,7 @@
 #include "siftguide/qt/pagewidget.h"
 
 #include <QButtonGroup>
+#include <QCheckBox>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileInfo>
@@ -114,6 +115,11 @@ QWidget* PageWidget::MakeControl(const ControlSpec& spec) {
       return MakeEdit(spec);
     case ControlKind::kRadio:
       return MakeRadio(spec);
+    case ControlKind::kCheckBox: {
+      auto* box = new QCheckBox(text, this);
+      connect(box, &QCheckBox::clicked, this, [this, id = spec.id] { controller_.Clicked(id); });
+      return box;
+    }
     default:  // the group frames: the pages hold no other kind
       return new GroupFrame(this);
   }

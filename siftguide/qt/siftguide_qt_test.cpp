@@ -357,6 +357,10 @@ void SiftguideQtTest::templatesGiveTheirTexts() {
       {true, 1046, "UTF-8"},
       {false, 1044, "しない"},
       {false, 1030, "UTF-8"},
+      {true, 1053, "1行目は見出し"},
+      {true, 1054, "重複を除く"},
+      {false, 1053, "1行目は見出し"},
+      {false, 1054, "重複を除く"},
   };
   for (const auto& t : texts) {
     QWidget* owner = t.csv ? wizard.Csv() : wizard.Text();
@@ -452,15 +456,24 @@ void SiftguideQtTest::radioButtonsFormTheirGroups() {
   QVERIFY(Checked(csv, 1044));
   QVERIFY(!Checked(csv, 1030));
   QVERIFY(TextOf(csv, 1016).endsWith(QStringLiteral(" /W")));
-  // UTF-8 stands in a group of its own and changes nothing.
-  const QString command = TextOf(csv, 1016);
+  // UTF-8 is the third character code: it clears the others and gives /UTF8.
   Click(csv, 1046);
   QVERIFY(Checked(csv, 1046));
-  QVERIFY(Checked(csv, 1044));
-  QCOMPARE(TextOf(csv, 1016), command);
+  QVERIFY(!Checked(csv, 1044));
+  QVERIFY(TextOf(csv, 1016).endsWith(QStringLiteral(" /UTF8")));
   Click(csv, 1030);
   QVERIFY(!Checked(csv, 1044));
-  QVERIFY(Checked(csv, 1046));
+  QVERIFY(!Checked(csv, 1046));
+  QVERIFY(!TextOf(csv, 1016).contains(QStringLiteral("/UTF8")));
+  // The header and duplicate check boxes add their words and take them back.
+  Click(csv, 1053);
+  Click(csv, 1054);
+  QVERIFY(Checked(csv, 1053) && Checked(csv, 1054));
+  QVERIFY(TextOf(csv, 1016).endsWith(QStringLiteral(" /H /U")));
+  Click(csv, 1053);
+  QVERIFY(!Checked(csv, 1053));
+  QVERIFY(TextOf(csv, 1016).endsWith(QStringLiteral(" /U")));
+  Click(csv, 1054);
   Click(csv, 1047);
   QVERIFY(!Checked(csv, 1045));
   QVERIFY(TextOf(csv, 1016).endsWith(QStringLiteral(" /I")));
@@ -488,6 +501,8 @@ void SiftguideQtTest::radioButtonsFormTheirGroups() {
   QVERIFY(TextOf(text, 1016).endsWith(QStringLiteral(" /W /I")));
   Click(text, 1030);
   QVERIFY(Checked(text, 1030));
+  QVERIFY(!Checked(text, 1028) && !Checked(text, 1023));
+  QVERIFY(TextOf(text, 1016).endsWith(QStringLiteral(" /UTF8 /I")));
   QVERIFY(Checked(text, 1028));
 }
 

@@ -393,7 +393,8 @@ TEST_F(SiftguideWindowTest, ControlsSitAtTheirDialogUnits) {
       {1, 1050, 322, 167, 28, 8},  {1, 1046, 189, 136, 39, 12},   {1, 1020, 43, 80, 29, 12},
       {2, 1029, 3, 64, 49, 12},    {2, 1006, 53, 64, 30, 12},     {2, 1010, 283, 80, 86, 12},
       {2, 1028, 134, 136, 45, 12}, {2, 1043, 120, 163, 157, 12},  {2, 1020, 54, 80, 29, 12},
-      {2, 1030, 189, 136, 45, 12},
+      {2, 1030, 189, 136, 45, 12}, {1, 1053, 262, 136, 80, 12},   {1, 1054, 262, 149, 80, 12},
+      {2, 1053, 262, 136, 80, 12}, {2, 1054, 262, 149, 80, 12},
   };
   for (const Place& p : places) {
     HWND dialog = p.page == 0 ? main_ : p.page == 1 ? csv_ : text_;
@@ -576,16 +577,25 @@ TEST_F(SiftguideWindowTest, PagesStartWithTheirSetUp) {
   }
 }
 
-// Radio buttons clear the others of their group; the UTF-8 button is a group of its
-// own on both pages.
+// Radio buttons clear the others of their group; UTF-8 is the third character code on
+// both pages. The header and duplicate check boxes add their words.
 TEST_F(SiftguideWindowTest, RadioButtonsFormTheirGroups) {
   Click(csv_, 1046);
   EXPECT_TRUE(Checked(csv_, 1046));
-  EXPECT_TRUE(Checked(csv_, 1030));
+  EXPECT_FALSE(Checked(csv_, 1030));
+  EXPECT_NE(Text(csv_, 1016).find(" /UTF8"), std::string::npos);
   Click(csv_, 1044);
   EXPECT_TRUE(Checked(csv_, 1044));
   EXPECT_FALSE(Checked(csv_, 1030));
-  EXPECT_TRUE(Checked(csv_, 1046));
+  EXPECT_FALSE(Checked(csv_, 1046));
+  EXPECT_EQ(Text(csv_, 1016).find("/UTF8"), std::string::npos);
+  Click(csv_, 1053);
+  Click(csv_, 1054);
+  EXPECT_TRUE(Checked(csv_, 1053) && Checked(csv_, 1054));
+  EXPECT_EQ(Text(csv_, 1016).substr(Text(csv_, 1016).size() - 6), " /H /U");
+  Click(csv_, 1053);
+  Click(csv_, 1054);
+  EXPECT_FALSE(Checked(csv_, 1053) || Checked(csv_, 1054));
   Click(csv_, 1047);
   EXPECT_FALSE(Checked(csv_, 1045));
   Click(csv_, 1012);
@@ -600,9 +610,10 @@ TEST_F(SiftguideWindowTest, RadioButtonsFormTheirGroups) {
   SelectTab(1);
   Click(text_, 1030);
   EXPECT_TRUE(Checked(text_, 1030));
-  EXPECT_TRUE(Checked(text_, 1023));
+  EXPECT_FALSE(Checked(text_, 1023));
   Click(text_, 1028);
   EXPECT_FALSE(Checked(text_, 1023));
+  EXPECT_FALSE(Checked(text_, 1030));
   Click(text_, 1044);
   EXPECT_FALSE(Checked(text_, 1041));
   EXPECT_EQ(Text(text_, 1016), "Linesift.exe   /W /I");  // empty input and output
