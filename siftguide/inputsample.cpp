@@ -261,7 +261,7 @@ bool ExtractSampleField(const std::string& line, int n, char delimiter, std::str
 
 std::string ProposeOutputName(const std::string& inputPath, const TimeOfDay& now,
                               bool windowsPaths) {
-  const std::string path = inputPath.substr(0, 259);
+  const std::string& path = inputPath;
   const char separator = windowsPaths ? '\\' : '/';
   std::size_t slash = LastCharacter(path, separator, windowsPaths);
   std::string folder =

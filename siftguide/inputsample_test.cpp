@@ -169,10 +169,9 @@ TEST(ExamineInput, GuessesTheHeaderOfEveryKindOfFile) {
   twtest::TempFolder folder;
   const std::string path = folder.File("h.csv");
   const std::string wide = std::string("\xFF\xFE") + Wide("name,n\r\nsato,5\r\n");
-  for (const std::string& bytes : {std::string("name,n\r\nsato,5\r\n"),
-                                   "\xEF\xBB\xBF"
-                                   "name,n\nsato,5\n",
-                                   wide}) {
+  const std::string marked = "\xEF\xBB\xBF" + std::string("name,n\nsato,5\n");
+  const std::string files[] = {"name,n\r\nsato,5\r\n", marked, wide};
+  for (const std::string& bytes : files) {
     twtest::WriteFileBytes(path, bytes);
     InputSample sample = ExamineInput(path, ',', true);
     EXPECT_TRUE(sample.headerLikely) << bytes;
@@ -277,11 +276,11 @@ TEST_P(ProposeOutputNameTest, PutsTheTimeBeforeTheExtension) {
 
 INSTANTIATE_TEST_SUITE_P(Names, ProposeOutputNameTest, ::testing::ValuesIn(kNameCases));
 
-TEST(ProposeOutputName, PadsTheTimeAndWorksOnThe259FirstBytes) {
+TEST(ProposeOutputName, PadsTheTimeAndKeepsTheWholePath) {
   EXPECT_EQ(ProposeOutputName("a.csv", TimeOfDay{7, 5, 9}, true), ".\\a_070509.csv");
   std::string longPath = "C:\\" + std::string(300, 'x') + ".csv";
   EXPECT_EQ(ProposeOutputName(longPath, TimeOfDay{0, 0, 0}, true),
-            "C:\\" + std::string(256, 'x') + "_000000");
+            "C:\\" + std::string(300, 'x') + "_000000.csv");
 }
 
 }  // namespace

@@ -11,7 +11,6 @@
 namespace guide {
 namespace {
 
-constexpr std::size_t kPathBytes = 259;
 constexpr std::size_t kDefinitionBytes = 255;
 
 // Message texts and captions (UTF-8).
@@ -172,7 +171,7 @@ void PageController::FilesDropped(const std::vector<std::string>& names) {
 }
 
 void PageController::InputChanged() {
-  const std::string input = view_->Text(id::kInput).substr(0, kPathBytes);
+  const std::string input = view_->Text(id::kInput);
   view_->SetText(id::kOutput, "");
   if (input.empty()) return;
   plat::PathKind kind = plat::KindOfPath(input);

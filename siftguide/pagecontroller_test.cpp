@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "common/platform/files.h"
 #include "common/platform/process.h"
 #include "tests/support/testsupport.h"
 
@@ -522,6 +523,36 @@ TEST_F(PageTest, TheHeaderAndDuplicateBoxesGiveTheirWords) {
   EXPECT_TRUE(view_.IsChecked(id::kUnique));
   const std::string command = view_.texts[id::kCommand];
   EXPECT_EQ(command.substr(command.size() - 6), " /H /U");
+}
+
+// A path longer than 259 bytes (a deep folder of Japanese names) is used whole: the
+// sample is read, the output is proposed beside it, and the command names both files
+// in full.
+TEST_F(PageTest, ALongInputPathIsUsedWhole) {
+  std::string folder = folder_.path();
+  std::string segment;
+  for (int i = 0; i < 40; ++i)
+    segment += twtest::Sep() == '\\' ? "\x8E\x8E" : "\xE8\xA9\xA6";  // 試
+  for (int level = 0; level < 4; ++level) {
+    folder += twtest::Sep() + segment;
+    ASSERT_TRUE(plat::CreateFolder(folder)) << level;
+  }
+  const std::string input = folder + twtest::Sep() + "data.csv";
+  ASSERT_GT(input.size(), 300u);
+  twtest::WriteFileBytes(input, "b,2\na,1\n");
+  Open(PageKind::kCsv);
+  view_.Type(id::kInput, input);
+  EXPECT_EQ(view_.texts[id::kCount], "2");
+  const std::string output = view_.texts[id::kOutput];
+  EXPECT_EQ(output.substr(0, folder.size() + 6), folder + twtest::Sep() + "data_");
+  EXPECT_EQ(output.substr(output.size() - 4), ".csv");
+  EXPECT_EQ(view_.texts[id::kCommand].find(Shown(" data.csv data_")), 0u);
+  view_.Type(id::kStart, "1");
+  view_.Click(id::kAddKey);
+  view_.Click(id::kCopy);
+  ASSERT_EQ(view_.clipboard.size(), 1u);
+  EXPECT_NE(view_.clipboard[0].find(segment + twtest::Sep() + "data.csv"), std::string::npos);
+  EXPECT_NE(view_.clipboard[0].find(output.substr(output.size() - 20)), std::string::npos);
 }
 
 TEST_F(PageTest, AFolderOrAMissingNameOnlyEmptiesTheOutput) {
