@@ -4,7 +4,7 @@
 # Does nothing that is already done, so it is cheap to run again.
 set -e
 PACKAGES="cmake ninja-build g++ libgtest-dev googletest g++-mingw-w64-x86-64 wine wine64 locales python3 time clang
-  qt6-base-dev xvfb xauth fonts-noto-cjk imagemagick x11-apps pandoc weasyprint poppler-utils nsis dpkg-dev"
+  qt6-base-dev qt6-translations-l10n xvfb xauth fonts-noto-cjk imagemagick x11-apps pandoc weasyprint poppler-utils nsis dpkg-dev"
 need=""
 for p in $PACKAGES; do
   dpkg -s "$p" >/dev/null 2>&1 || need="$need $p"

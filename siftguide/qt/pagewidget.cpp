@@ -143,7 +143,9 @@ QLineEdit* PageWidget::MakeEdit(const ControlSpec& spec) {
 
 QWidget* PageWidget::MakeRadio(const ControlSpec& spec) {
   auto* radio = new QRadioButton(QString::fromUtf8(spec.text), this);
-  radio->setAutoExclusive(false);
+  // Its group keeps the buttons exclusive; auto-exclusive also gives the radio role to
+  // screen readers (Qt reports a checkable button without it as a check box).
+  radio->setAutoExclusive(true);
   QButtonGroup*& group = groups_[spec.radioGroup];
   if (group == nullptr) group = new QButtonGroup(this);
   group->addButton(radio, spec.id);

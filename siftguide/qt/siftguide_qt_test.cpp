@@ -5,6 +5,7 @@
 // stand-in terminal program on PATH that records its arguments; the test then runs
 // them through sh and checks what the real sort programs wrote. The page logic's own
 // tables are tested without windows (siftguide_test).
+#include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
 #include <QDir>
@@ -275,6 +276,7 @@ class SiftguideQtTest : public QObject {
   void colourButtonDrawsItsEdgesAndFocus();
   void pagesAreColouredControlByControl();
   void aboutBoxOpensFromTheContextMenu();
+  void qtSpeaksJapaneseAndRadioButtonsAreRadios();
 
  private:
   std::unique_ptr<ScriptedDesktop> desktop_;
@@ -503,7 +505,6 @@ void SiftguideQtTest::radioButtonsFormTheirGroups() {
   QVERIFY(Checked(text, 1030));
   QVERIFY(!Checked(text, 1028) && !Checked(text, 1023));
   QVERIFY(TextOf(text, 1016).endsWith(QStringLiteral(" /UTF8 /I")));
-  QVERIFY(Checked(text, 1028));
 }
 
 void SiftguideQtTest::numberBoxesTakeDigitsAndBoxesTheirLimits() {
@@ -1000,6 +1001,33 @@ void SiftguideQtTest::aboutBoxOpensFromTheContextMenu() {
   // The number is the one of project(Tarnwick VERSION ...), not a copy of it.
   QCOMPARE(text, QStringLiteral("Siftguide、バージョン ") + QStringLiteral(TW_TEST_CMAKE_VERSION));
   QVERIFY(wizard.window.isVisible());
+}
+
+// Qt's own texts (the choosers, the edit boxes' menu) come from Qt's Japanese
+// translations; option buttons report the radio role to screen readers, check boxes
+// the check-box role.
+void SiftguideQtTest::qtSpeaksJapaneseAndRadioButtonsAreRadios() {
+  QTranslator* japanese = guideqt::LoadQtTranslations(QLocale(QLocale::Japanese, QLocale::Japan));
+  QVERIFY2(japanese != nullptr, "Qt's Japanese translations (qt6-translations-l10n) are missing");
+  QCOMPARE(QCoreApplication::translate("QLineEdit", "&Undo"),
+           japanese->translate("QLineEdit", "&Undo"));
+  QVERIFY(QCoreApplication::translate("QLineEdit", "&Undo") != QStringLiteral("&Undo"));
+  QVERIFY(QCoreApplication::translate("QFileDialog", "Look in:") != QStringLiteral("Look in:"));
+  QApplication::removeTranslator(japanese);
+  delete japanese;
+  QVERIFY(guideqt::LoadQtTranslations(QLocale(QLocale::English, QLocale::UnitedStates)) == nullptr);
+
+  Wizard wizard;
+  for (PageWidget* page : {wizard.Csv(), wizard.Text()}) {
+    for (int id : {1011, 1012, 1007, 1030}) {
+      QAccessibleInterface* radio = QAccessible::queryAccessibleInterface(ButtonOf(page, id));
+      QVERIFY(radio != nullptr);
+      QCOMPARE(radio->role(), QAccessible::RadioButton);
+    }
+    QAccessibleInterface* box = QAccessible::queryAccessibleInterface(ButtonOf(page, 1053));
+    QVERIFY(box != nullptr);
+    QCOMPARE(box->role(), QAccessible::CheckBox);
+  }
 }
 
 int main(int argc, char** argv) {

@@ -143,8 +143,8 @@ TEST_F(Utf8TextTest, OptionOnWideAndMarkedInputs) {
 }
 
 // The merges: the user's own sorted files, and a list of more than 256 inputs that is
-// merged in stages (each staged child must be told, or it finds its inputs out of
-// order). Without the option the same inputs are out of order for the merge.
+// merged in stages (each staged child must be told too). Without the option the same
+// inputs merge into another order.
 TEST_F(Utf8TextTest, MergesFoldByTheUtf8Rule) {
   struct Merger {
     const char* program;
@@ -172,8 +172,10 @@ TEST_F(Utf8TextTest, MergesFoldByTheUtf8Rule) {
       ASSERT_EQ(run.status, 0) << m.program << " " << inputs << twtest::MaskTimes(run.err);
       SortByModel(&all);
       EXPECT_TRUE(twtest::ReadFileBytes(out) == Join(all)) << m.program << " " << inputs;
+      // Without the option the letters after "あ" do not fold: another order.
       args.erase(args.begin() + 3);
-      EXPECT_NE(Run(m.program, args).status, 0) << m.program << " " << inputs;
+      ASSERT_EQ(Run(m.program, args).status, 0) << m.program << " " << inputs;
+      EXPECT_FALSE(twtest::ReadFileBytes(out) == Join(all)) << m.program << " " << inputs;
     }
   }
 }
