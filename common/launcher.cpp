@@ -321,6 +321,7 @@ std::vector<std::string> MergeOptionWords(const RunsForMerge& runs) {
   if (runs.wide) words.push_back(runs.byteOrderMark ? "/Wide" : "/W");
   if (runs.header) words.push_back("/H");
   if (!(runs.wide ? runs.byteOrderMark : runs.utf8Mark)) words.push_back("/NoMark");
+  if (runs.utf8Text && !runs.wide) words.push_back("/UTF8");
   if (runs.ignoreCase) words.push_back("/I");
   return words;
 }

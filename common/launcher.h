@@ -40,13 +40,15 @@ struct RunsForMerge {
   bool wide = false;           // the runs are UTF-16LE text
   bool byteOrderMark = false;  // wide runs start with FF FE
   bool utf8Mark = false;       // narrow runs start with EF BB BF
+  bool utf8Text = false;       // narrow runs are UTF-8 text by the UTF-8 option
   bool header = false;         // every run starts with the header record
   bool ignoreCase = false;     // string keys fold ASCII letters
 };
 
 // The option words that tell the merge program so: "/Wide" (wide, with the mark) or
 // "/W", "/H" for the header, "/NoMark" when the runs hold no mark (their first
-// record may begin with a mark's bytes, which are then data), and "/I" last.
+// record may begin with a mark's bytes, which are then data), "/UTF8" for UTF-8 text
+// without a mark, and "/I" last.
 std::vector<std::string> MergeOptionWords(const RunsForMerge& runs);
 
 // The word that tells a merge program it is a hand-off: its output argument names a

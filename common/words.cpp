@@ -231,4 +231,8 @@ bool IsHeaderOption(const char* word) {
   return IsOneOfNoCase(word, {"/H", "-H", "/Header", "-Header"});
 }
 
+bool IsUtf8Option(const char* word) {
+  return IsOneOfNoCase(word, {"/UTF8", "-UTF8"});
+}
+
 }  // namespace tw

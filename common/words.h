@@ -41,6 +41,9 @@ bool IsMemoryOption(const char* word);
 bool IsFolderOption(const char* word);
 bool IsIgnoreCaseOption(const char* word);
 bool IsHeaderOption(const char* word);
+// "/UTF8" "-UTF8" (any case, all four programs): narrow text is UTF-8 without a mark,
+// so ignore-case folding follows the UTF-8 rule.
+bool IsUtf8Option(const char* word);
 
 // The words text of a sort program: arguments first..argc-1, each followed by one
 // space. The value after a work-folder spelling that holds a space is enclosed in

@@ -13,6 +13,7 @@
 #include "common/keyspec.h"
 #include "common/platform/files.h"
 #include "common/report.h"
+#include "common/strayoption.h"
 #include "common/words.h"
 #include "common/workfile.h"
 #include "sortcore/filekind.h"
@@ -148,6 +149,9 @@ int TakeWords(const std::string& words, std::string* keyText) {
         PrintHeaderSettingLine();
       }
       pending = Pending::kNone;
+    } else if (IsUtf8Option(w)) {
+      g_settings.utf8Option = true;
+      pending = Pending::kNone;
     } else if (IsThreadsOption(w)) {
       pending = Pending::kThreads;
     } else if (pending == Pending::kThreads) {
@@ -163,6 +167,8 @@ int TakeWords(const std::string& words, std::string* keyText) {
     } else if (pending == Pending::kFolder) {
       if (TakeFolderValue(w) != 0) return -1;
       pending = Pending::kNone;
+    } else if (IsStrayOptionWord(w, *keyText)) {
+      WarnStrayOption(w);
     } else {
       *keyText += w;
     }
@@ -171,12 +177,14 @@ int TakeWords(const std::string& words, std::string* keyText) {
 }
 
 // A narrow input that starts with EF BB BF is UTF-8: the mark is kept apart from the
-// lines and written once at the start of the output.
+// lines and written once at the start of the output. The UTF-8 option says the same of
+// text without the mark.
 void TakeUtf8Mark() {
   std::string start;
-  if (g_settings.wide || !ReadFileStart(g_settings.inputName, 3, &start)) return;
-  g_settings.utf8Mark = StartsWithUtf8Mark(start.data(), start.size());
-  if (g_settings.utf8Mark) PrintUtf8SettingLine();
+  if (!g_settings.wide && ReadFileStart(g_settings.inputName, 3, &start)) {
+    g_settings.utf8Mark = StartsWithUtf8Mark(start.data(), start.size());
+  }
+  PrintUtf8SettingLines(g_settings.wide, g_settings.utf8Mark, g_settings.utf8Option);
 }
 
 void PrintCaseLine() {
@@ -236,7 +244,7 @@ LineOrder TextLineOrder() {
   order.keys = g_settings.columnKeys.keys;
   order.keyCount = g_settings.columnKeys.count;
   order.foldCase = g_settings.ignoreCase && !g_settings.wide;
-  order.utf8 = g_settings.utf8Mark;
+  order.utf8 = !g_settings.wide && (g_settings.utf8Mark || g_settings.utf8Option);
   return order;
 }
 

@@ -21,6 +21,7 @@ struct TextSortSettings {
   bool wide = false;                 // UTF-16LE input; columns count 16-bit units
   bool byteOrderMark = false;        // the input starts with the bytes FF FE
   bool utf8Mark = false;             // a narrow input starts with the bytes EF BB BF
+  bool utf8Option = false;           // "/UTF8": narrow text is UTF-8 without a mark
   bool header = false;               // the first line stays on top, unsorted
   bool ignoreCase = false;           // the ignore-case option was given
   std::int64_t memoryBudget = 0;     // chunk memory in bytes; 0 means automatic
@@ -37,7 +38,7 @@ TextSortSettings& TextSettings();
 void ResetTextSortSettings();
 // The order of lines that the settings ask for: the column keys, or whole lines;
 // ASCII case folded only for narrow text with the ignore-case option (by the UTF-8
-// rule when the input has the UTF-8 mark).
+// rule when the input has the UTF-8 mark or the UTF-8 option was given).
 LineOrder TextLineOrder();
 
 // Reads the arguments (argv[1] the input, argv[2] the output, then option words and

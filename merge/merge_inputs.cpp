@@ -151,7 +151,7 @@ int ReadInputMarks(MergeSettings* settings, RecordFormat* format, MergeInputList
     if (input->reader.hadByteOrderMark) settings->byteOrderMark = kByteOrderMark;
     if (input->reader.hadUtf8Mark) settings->utf8Mark = true;
   }
-  format->SetUtf8Text(settings->utf8Mark);
+  format->SetUtf8Text(settings->utf8Mark || (settings->utf8Text && !settings->wide));
   return 0;
 }
 

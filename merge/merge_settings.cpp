@@ -1,6 +1,7 @@
 // Command line of the merge programs: the two file arguments with their checks, the
-// option words /W, /Wide, /I and /H (any case, "-" as well as "/"), and the key text,
-// which is every other word joined without separator (spaces inside it vanish).
+// option words /W, /Wide, /I, /H and /UTF8 (any case, "-" as well as "/"), and the key
+// text, which is every other word joined without separator (spaces inside it vanish).
+// A word that looks like an option but is none is reported and left out.
 #include "merge/merge_settings.h"
 
 #include <new>
@@ -9,6 +10,7 @@
 #include "common/launcher.h"
 #include "common/platform/files.h"
 #include "common/report.h"
+#include "common/strayoption.h"
 #include "common/words.h"
 #include "merge/list_reader.h"
 
@@ -75,6 +77,10 @@ void ReadOptionWords(const std::string& joined, MergeSettings* settings) {
       settings->marksAreData = true;
     } else if (EqualNoCase(w, kHandOffWord) || EqualNoCase(w, "-Handoff")) {
       settings->handOff = true;
+    } else if (IsUtf8Option(w)) {
+      settings->utf8Text = true;
+    } else if (IsStrayOptionWord(w, settings->keyText)) {
+      WarnStrayOption(w);
     } else {
       settings->keyText += w;
     }

@@ -27,6 +27,7 @@ struct MergeSettings {
   bool ignoreCase = false;          // "/I": ASCII case ignored by byte-text string keys
   bool header = false;              // "/H": the first record of the inputs is a header
   bool utf8Mark = false;            // byte text: an input began with EF BB BF (UTF-8)
+  bool utf8Text = false;            // "/UTF8": byte text is UTF-8 without a mark
   bool marksAreData = false;        // "/NoMark": no input starts with a mark; every byte
                                     // is data (the runs of a sort whose input had none)
   bool handOff = false;             // "/Handoff": the output is a file the caller made

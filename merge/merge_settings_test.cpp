@@ -137,9 +137,11 @@ TEST_F(MergeSettingsTest, HeaderOptionIsAnOptionWordAnywhere) {
     EXPECT_EQ(settings_.keyText, c.keyText);
     ASSERT_EQ(settings_.keys.count, 1);
   }
-  // Other words that merely begin like it are key text; alone they are no key.
+  // Other words that merely begin like it are no option: they are reported, left out,
+  // and alone they are no key.
   EXPECT_EQ(Parse({"/Head"}), -1);
-  EXPECT_EQ(report_, ErrorLine("マージキーの指定がありません"));
+  EXPECT_EQ(report_, Console("◇\"/Head\"は知らないオプションなので無視します\n") +
+                         ErrorLine("マージキーの指定がありません"));
   EXPECT_EQ(Parse({"/H"}), -1);
   EXPECT_EQ(report_, ErrorLine("マージキーの指定がありません"));
 }

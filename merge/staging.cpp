@@ -132,6 +132,7 @@ std::vector<std::string> MakeChildArguments(const MergeSettings& settings,
   if (settings.wide) words.push_back("/W");
   if (settings.header) words.push_back("/H");
   if (settings.marksAreData) words.push_back("/NoMark");
+  if (settings.utf8Text) words.push_back("/UTF8");
   if (settings.ignoreCase) words.push_back("/I");
   words.push_back(kHandOffWord);
   return words;

@@ -59,6 +59,11 @@ TEST(StagedNameTest, ChildWordsCarryTheKeysReadAndTheOptions) {
   settings.marksAreData = true;
   EXPECT_EQ(tw::MakeChildArguments(settings, "l", "o"),
             (Words{"l", "o", "/W", "/H", "/NoMark", "/I", "/Handoff"}));
+  // UTF-8 text without a mark: the children fold by the same rule.
+  settings.wide = false;
+  settings.utf8Text = true;
+  EXPECT_EQ(tw::MakeChildArguments(settings, "l", "o"),
+            (Words{"l", "o", "/H", "/NoMark", "/UTF8", "/I", "/Handoff"}));
 }
 
 }  // namespace

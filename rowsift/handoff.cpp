@@ -23,6 +23,7 @@ MergeHandOff RowsiftHandOff(const SortSettings& settings) {
   handOff.runs.wide = settings.wide;
   handOff.runs.byteOrderMark = settings.byteOrderMark;
   handOff.runs.utf8Mark = settings.utf8Mark;
+  handOff.runs.utf8Text = settings.utf8Option && !settings.wide;
   handOff.runs.header = settings.header;
   handOff.runs.ignoreCase = settings.ignoreCase;
   return handOff;

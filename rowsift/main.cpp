@@ -128,7 +128,8 @@ int SortInput(SortSettings* settings) {
     ReleaseSortMemory(&memory);
     return EndRun(kRefused);
   }
-  const KeyLayout layout{&settings->keys, settings->wide, settings->ignoreCase, settings->utf8Mark};
+  const KeyLayout layout{&settings->keys, settings->wide, settings->ignoreCase,
+                         IsUtf8Text(*settings)};
   bool sorted;
   int runCount;
   RunHead head;

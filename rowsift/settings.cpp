@@ -19,6 +19,7 @@
 
 #include "common/platform/files.h"
 #include "common/report.h"
+#include "common/strayoption.h"
 #include "common/words.h"
 #include "common/workfile.h"
 #include "sortcore/filekind.h"
@@ -111,6 +112,9 @@ bool ReadWords(const std::string& words, SortSettings* s, std::string* keyText) 
         PrintHeaderSettingLine();
       }
       pending = Pending::kNone;
+    } else if (IsUtf8Option(w)) {
+      s->utf8Option = true;
+      pending = Pending::kNone;
     } else if (IsThreadsOption(w)) {
       pending = Pending::kThreads;
     } else if (pending == Pending::kThreads) {
@@ -136,6 +140,8 @@ bool ReadWords(const std::string& words, SortSettings* s, std::string* keyText) 
       SetWorkFolder(w);
       PrintSetting("◇ソート用の作業領域は %s です\n", w);
       pending = Pending::kNone;
+    } else if (IsStrayOptionWord(w, *keyText)) {
+      WarnStrayOption(w);
     } else {
       *keyText += w;
     }
@@ -227,7 +233,7 @@ int ParseSortArguments(int argc, const char* const* argv, SortSettings* s) {
   if (!ReadWords(words, s, &keyText)) return -1;
   // The UTF-8 mark means something only to narrow text.
   s->utf8Mark = utf8Mark && !s->wide;
-  if (s->utf8Mark) PrintUtf8SettingLine();
+  PrintUtf8SettingLines(s->wide, s->utf8Mark, s->utf8Option);
   PrintCaseLine(*s);
   if (!ReadKeys(keyText, s)) return -1;
   s->firstLineLength = MeasureFirstLine(s->inputName, s->wide, s->byteOrderMark);

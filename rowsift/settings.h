@@ -27,6 +27,7 @@ struct SortSettings {
   bool wide = false;                 // the input is UTF-16LE
   bool byteOrderMark = false;        // the input starts with the bytes 0xFF 0xFE
   bool utf8Mark = false;             // a narrow input starts with the bytes EF BB BF
+  bool utf8Option = false;           // "/UTF8": narrow text is UTF-8 without a mark
   bool header = false;               // the first record stays on top, unsorted
   bool ignoreCase = false;           // narrow string keys fold ASCII letters
   std::int64_t memoryBudget = 0;     // bytes from the memory option; 0 = automatic
@@ -41,6 +42,12 @@ struct SortSettings {
 // `settings`. Returns 0, or -1 after an error line. The work folder (TMP, then the
 // work-folder option) is set through SetWorkFolder.
 int ParseSortArguments(int argc, const char* const* argv, SortSettings* settings);
+
+// Whether narrow text follows the UTF-8 rule: it has the mark, or the UTF-8 option
+// says so.
+inline bool IsUtf8Text(const SortSettings& s) {
+  return !s.wide && (s.utf8Mark || s.utf8Option);
+}
 
 // The first-line length of a file: the bytes up to and with the first line feed
 // among its first 65,535 bytes (in wide mode the units up to and with the first

@@ -7,7 +7,8 @@
 #                            ./quickstart.sh installs)
 #   scripts/setup.sh all     everything the whole test suite needs (the default,
 #                            what ./test.sh and CI install): the above, plus Qt 6
-#                            for the Linux wizard, mingw-w64 and Wine with the
+#                            for the Linux wizard (with its Japanese
+#                            translations), mingw-w64 and Wine with the
 #                            Japanese locale for the Windows build, pandoc,
 #                            WeasyPrint and poppler for the PDF manual, NSIS and
 #                            dpkg-dev for the packages, lintian for the package
@@ -17,8 +18,8 @@
 # It says which packages it installs before it installs them.
 set -e
 QUICK="cmake ninja-build g++ libgtest-dev googletest python3"
-REST="g++-mingw-w64-x86-64 wine wine64 locales time clang qt6-base-dev xvfb xauth fonts-noto-cjk
-  imagemagick x11-apps pandoc weasyprint poppler-utils nsis dpkg-dev lintian"
+REST="g++-mingw-w64-x86-64 wine wine64 locales time clang qt6-base-dev qt6-translations-l10n xvfb
+  xauth fonts-noto-cjk imagemagick x11-apps pandoc weasyprint poppler-utils nsis dpkg-dev lintian"
 case "${1:-all}" in
   quick) PACKAGES="$QUICK" ;;
   all) PACKAGES="$QUICK $REST" ;;

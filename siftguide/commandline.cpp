@@ -45,8 +45,7 @@ std::size_t AfterLastSeparator(const std::string& path, CommandStyle style) {
 }
 
 std::string FileNamePart(const std::string& path, CommandStyle style) {
-  std::string head = path.substr(0, kPathBytes);
-  return head.substr(AfterLastSeparator(head, style));
+  return path.substr(AfterLastSeparator(path, style));
 }
 
 // A POSIX shell reads none of these characters specially.
@@ -111,6 +110,7 @@ std::string OptionPieces(PageKind page, const WizardForm& form, CommandStyle sty
     if (!key.empty()) pieces += " " + PlainWord(key, style);
   }
   if (form.wide) pieces += " /W";
+  if (form.utf8 && !form.wide) pieces += " /UTF8";
   long memory = ReadBoxNumber(form.memory.substr(0, kPathBytes));
   if (memory > 0) pieces += " /M " + std::to_string(memory);
   std::string workFolder = WorkFolderWord(form.workFolder, style);
@@ -122,6 +122,8 @@ std::string OptionPieces(PageKind page, const WizardForm& form, CommandStyle sty
     std::string hex = form.hexDelimiter.substr(0, kPathBytes);
     if (!tw::EqualNoCase(hex.c_str(), "2C")) pieces += " " + PlainWord("{0x" + hex + "}", style);
   }
+  if (form.header) pieces += " /H";
+  if (form.unique) pieces += " /U";
   return pieces;
 }
 
@@ -132,10 +134,9 @@ CommandStyle NativeCommandStyle() {
 }
 
 std::string ProgramFolderOf(const std::string& programPath, CommandStyle style) {
-  std::string head = programPath.substr(0, kPathBytes);
-  std::size_t after = AfterLastSeparator(head, style);
+  std::size_t after = AfterLastSeparator(programPath, style);
   if (after == 0) return std::string(".") + SeparatorOf(style);
-  return head.substr(0, after);
+  return programPath.substr(0, after);
 }
 
 long ReadBoxNumber(const std::string& text) {
@@ -208,8 +209,9 @@ std::string BuildShownCommand(PageKind page, const WizardForm& form, CommandStyl
 std::string BuildFullCommand(PageKind page, const WizardForm& form, const CommandContext& context) {
   const CommandStyle style = context.style;
   std::string command = PathWord(context.programFolder + SortProgramName(page, style), style);
-  command += " " + PathWord(form.input.substr(0, kPathBytes), style);
-  command += " " + PathWord(form.output.substr(0, kPathBytes), style);
+  // Paths go in whole: a path cut short would name another file, or split a character.
+  command += " " + PathWord(form.input, style);
+  command += " " + PathWord(form.output, style);
   return command + OptionPieces(page, form, style);
 }
 

@@ -42,6 +42,9 @@ struct WizardForm {
   std::string workFolder;    // 1019
   bool ignoreCase = false;   // "しない" checked
   std::string hexDelimiter;  // 1022, CSV page only
+  bool utf8 = false;         // "UTF-8" checked: narrow text is UTF-8 ("/UTF8")
+  bool header = false;       // "1行目は見出し" checked ("/H")
+  bool unique = false;       // "重複を除く" checked ("/U")
 };
 
 // The order and type buttons of the key being defined.

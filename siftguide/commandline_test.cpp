@@ -202,8 +202,19 @@ const PieceCase kPieceCases[] = {
        f->workFolder = "W";
        f->ignoreCase = true;
        f->hexDelimiter = "3B";
+       f->header = true;
+       f->unique = true;
      },
-     " key(2,3) /W /M 9 /T \"W\" /I {0x3B}"},
+     " key(2,3) /W /M 9 /T \"W\" /I {0x3B} /H /U"},
+    {"UTF-8 text", [](WizardForm* f) { f->utf8 = true; }, " /UTF8"},
+    {"UTF-8 is no word for wide text",
+     [](WizardForm* f) {
+       f->utf8 = true;
+       f->wide = true;
+     },
+     " /W"},
+    {"header row", [](WizardForm* f) { f->header = true; }, " /H"},
+    {"duplicates dropped", [](WizardForm* f) { f->unique = true; }, " /U"},
 };
 
 class CommandPiecesTest : public ::testing::TestWithParam<PieceCase> {};

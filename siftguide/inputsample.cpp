@@ -36,33 +36,92 @@ int CharacterCodeOf(const std::string& bytes) {
   const auto at = [&](std::size_t i) { return static_cast<unsigned char>(bytes[i]); };
   if (bytes.size() >= 2 && at(0) == 0xFF && at(1) == 0xFE) return kUtf16Le;
   if (bytes.size() >= 3 && at(0) == 0xEF && at(1) == 0xBB && at(2) == 0xBF) return kUtf8;
+  if (IsUtf8Text(bytes, bytes.size() == kSampleBytes)) return kUtf8NoMark;
   return kNoMark;
 }
 
-// The first line of UTF-16LE data (the mark included in the search, left out of the
-// result) in code page 932; false when no unit 0x000A is found.
-bool FirstWideLine(const std::string& bytes, std::string* line) {
-  std::vector<std::uint16_t> units(bytes.size() / 2);
-  for (std::size_t i = 0; i < units.size(); ++i) {
-    units[i] = static_cast<std::uint16_t>(static_cast<unsigned char>(bytes[2 * i]) |
-                                          static_cast<unsigned char>(bytes[2 * i + 1]) << 8);
+// The number of bytes of the UTF-8 character that `lead` begins, with the range its
+// second byte must fall in (which excludes overlong forms, surrogates and values past
+// U+10FFFF); 0 for a byte that begins no character.
+int Utf8Length(unsigned char lead, unsigned char* low, unsigned char* high) {
+  *low = 0x80;
+  *high = 0xBF;
+  if (lead >= 0xC2 && lead <= 0xDF) return 2;
+  if (lead >= 0xE0 && lead <= 0xEF) {
+    if (lead == 0xE0) *low = 0xA0;
+    if (lead == 0xED) *high = 0x9F;
+    return 3;
   }
-  std::size_t end = 0;
+  if (lead >= 0xF0 && lead <= 0xF4) {
+    if (lead == 0xF0) *low = 0x90;
+    if (lead == 0xF4) *high = 0x8F;
+    return 4;
+  }
+  return 0;
+}
+
+// The units of UTF-16LE data after the mark.
+std::vector<std::uint16_t> WideUnits(const std::string& bytes) {
+  std::vector<std::uint16_t> units;
+  for (std::size_t i = 2; i + 1 < bytes.size(); i += 2) {
+    units.push_back(static_cast<std::uint16_t>(static_cast<unsigned char>(bytes[i]) |
+                                               static_cast<unsigned char>(bytes[i + 1]) << 8));
+  }
+  return units;
+}
+
+// The line of `units` that starts at *from, in code page 932, without its line end;
+// *from moves past its 0x000A. False when no unit 0x000A follows.
+bool NextWideLine(const std::vector<std::uint16_t>& units, std::size_t* from, std::string* line) {
+  std::size_t end = *from;
   while (end < units.size() && units[end] != 0x000A) ++end;
   if (end == units.size()) return false;
-  if (end > 0 && units[end - 1] == 0x000D) --end;
-  const std::size_t start = 1;  // after the mark
-  *line = end > start ? plat::Utf16ToCp932(units.data() + start, end - start) : std::string();
+  std::size_t stop = end > *from && units[end - 1] == 0x000D ? end - 1 : end;
+  *line = stop > *from ? plat::Utf16ToCp932(units.data() + *from, stop - *from) : std::string();
+  *from = end + 1;
   return true;
 }
 
-// The first line of byte data after `markBytes`; false when no byte 0x0A is found.
-bool FirstByteLine(const std::string& bytes, std::size_t markBytes, std::string* line) {
-  std::size_t end = bytes.find('\n');
+// The line of byte data that starts at *from, without its line end; *from moves past
+// its byte 0x0A. False when no byte 0x0A follows.
+bool NextByteLine(const std::string& bytes, std::size_t* from, std::string* line) {
+  std::size_t end = bytes.find('\n', *from);
   if (end == std::string::npos) return false;
-  if (end > 0 && bytes[end - 1] == '\r') --end;
-  *line = end > markBytes ? bytes.substr(markBytes, end - markBytes) : std::string();
+  std::size_t stop = end > *from && bytes[end - 1] == '\r' ? end - 1 : end;
+  *line = bytes.substr(*from, stop - *from);
+  *from = end + 1;
   return true;
+}
+
+// The lines of byte data after `markBytes`: the first (false when no byte 0x0A is
+// found) and the second (empty when it has no line feed).
+bool ByteLines(const std::string& bytes, std::size_t markBytes, std::string* first,
+               std::string* second) {
+  std::size_t from = markBytes;
+  if (!NextByteLine(bytes, &from, first)) return false;
+  if (!NextByteLine(bytes, &from, second)) second->clear();
+  return true;
+}
+
+// The fields of a line for the header guess: CSV fields under `delimiter`, or, for the
+// text page (' '), the words between runs of spaces and tabs.
+std::vector<std::string> GuessFields(const std::string& line, char delimiter) {
+  std::vector<std::string> fields;
+  if (delimiter == ' ') {
+    std::size_t at = 0;
+    while (at < line.size()) {
+      std::size_t begin = line.find_first_not_of(" \t", at);
+      if (begin == std::string::npos) break;
+      std::size_t end = line.find_first_of(" \t", begin);
+      if (end == std::string::npos) end = line.size();
+      fields.push_back(line.substr(begin, end - begin));
+      at = end;
+    }
+    return fields;
+  }
+  std::string field;
+  for (int n = 1; ExtractSampleField(line, n, delimiter, &field); ++n) fields.push_back(field);
+  return fields;
 }
 
 // Calls `onDelimiter(position)` for each delimiter byte that stands outside double
@@ -98,13 +157,76 @@ InputSample ExamineInput(const std::string& path, char delimiter, bool countFiel
   if (!ReadFileStart(path, &bytes)) return sample;
   sample.characterCode = CharacterCodeOf(bytes);
   std::string line;
-  bool found = sample.characterCode == kUtf16Le
-                   ? FirstWideLine(bytes, &line)
-                   : FirstByteLine(bytes, sample.characterCode == kUtf8 ? 3 : 0, &line);
+  std::string second;
+  bool found;
+  if (sample.characterCode == kUtf16Le) {
+    std::vector<std::uint16_t> units = WideUnits(bytes);
+    std::size_t from = 0;
+    found = NextWideLine(units, &from, &line);
+    if (found && !NextWideLine(units, &from, &second)) second.clear();
+  } else {
+    found = ByteLines(bytes, sample.characterCode == kUtf8 ? 3 : 0, &line, &second);
+  }
   if (!found) return sample;
-  sample.line = sample.characterCode == kUtf8 ? plat::Utf8ToAnsiText(line) : line;
+  const bool utf8 = sample.characterCode == kUtf8 || sample.characterCode == kUtf8NoMark;
+  sample.line = utf8 ? plat::Utf8ToAnsiText(line) : line;
+  sample.secondLine = utf8 ? plat::Utf8ToAnsiText(second) : second;
   if (countFields) sample.fieldCount = CountSampleFields(sample.line, delimiter);
+  sample.headerLikely =
+      LooksLikeHeader(sample.line, sample.secondLine, countFields ? delimiter : ' ');
   return sample;
+}
+
+bool IsUtf8Text(const std::string& bytes, bool cut) {
+  bool multibyte = false;
+  for (std::size_t i = 0; i < bytes.size();) {
+    const unsigned char lead = static_cast<unsigned char>(bytes[i]);
+    if (lead < 0x80) {
+      ++i;
+      continue;
+    }
+    unsigned char low;
+    unsigned char high;
+    const int length = Utf8Length(lead, &low, &high);
+    if (length == 0) return false;
+    for (int k = 1; k < length; ++k) {
+      if (i + k >= bytes.size()) return cut && multibyte;
+      const unsigned char next = static_cast<unsigned char>(bytes[i + k]);
+      if (next < (k == 1 ? low : 0x80) || next > (k == 1 ? high : 0xBF)) return false;
+    }
+    multibyte = true;
+    i += static_cast<std::size_t>(length);
+  }
+  return multibyte;
+}
+
+bool IsNumberField(const std::string& field) {
+  std::size_t i = 0;
+  if (i < field.size() && (field[i] == '+' || field[i] == '-')) ++i;
+  bool digits = false;
+  bool point = false;
+  for (; i < field.size(); ++i) {
+    const char c = field[i];
+    if (c >= '0' && c <= '9') {
+      digits = true;
+    } else if (c == '.' && !point) {
+      point = true;
+    } else if (c != ',' || point || !digits) {
+      return false;
+    }
+  }
+  return digits;
+}
+
+bool LooksLikeHeader(const std::string& first, const std::string& second, char delimiter) {
+  const std::vector<std::string> head = GuessFields(first, delimiter);
+  const std::vector<std::string> next = GuessFields(second, delimiter);
+  bool numberBelowText = false;
+  for (std::size_t i = 0; i < head.size(); ++i) {
+    if (IsNumberField(head[i])) return false;
+    if (i < next.size() && !head[i].empty() && IsNumberField(next[i])) numberBelowText = true;
+  }
+  return numberBelowText;
 }
 
 int CountSampleFields(const std::string& line, char delimiter) {
@@ -139,7 +261,7 @@ bool ExtractSampleField(const std::string& line, int n, char delimiter, std::str
 
 std::string ProposeOutputName(const std::string& inputPath, const TimeOfDay& now,
                               bool windowsPaths) {
-  const std::string path = inputPath.substr(0, 259);
+  const std::string& path = inputPath;
   const char separator = windowsPaths ? '\\' : '/';
   std::size_t slash = LastCharacter(path, separator, windowsPaths);
   std::string folder =

@@ -1,7 +1,8 @@
 // The examination of an input file that a wizard page shows: the character code
-// from the byte-order mark, the first line as a sample in code page 932, its field
-// count under the page's delimiter, the value of one field, and the proposed
-// output name beside the input. Only the first 65,535 bytes are read.
+// from the byte-order mark (or, without one, from bytes that are UTF-8), the first
+// line as a sample in code page 932, its field count under the page's delimiter,
+// whether the first line looks like a header, the value of one field, and the
+// proposed output name beside the input. Only the first 65,535 bytes are read.
 #pragma once
 
 #include <string>
@@ -15,12 +16,15 @@ enum CharacterCode : int {
   kNoMark = 0,       // taken as Shift_JIS
   kUtf16Le = 1,      // starts with FF FE
   kUtf8 = 2,         // starts with EF BB BF
+  kUtf8NoMark = 3,   // no mark, and the bytes read are UTF-8 with multibyte characters
 };
 
 struct InputSample {
   int characterCode = kUnreadable;
-  std::string line;    // first line without line end and mark, in code page 932
-  int fieldCount = 0;  // CSV page only; 0 without a sample
+  std::string line;           // first line without line end and mark, in code page 932
+  int fieldCount = 0;         // CSV page only; 0 without a sample
+  std::string secondLine;     // the second line likewise; empty when there is none
+  bool headerLikely = false;  // LooksLikeHeader of the two lines
   int Length() const { return static_cast<int>(line.size()); }
 };
 
@@ -37,6 +41,21 @@ bool ExtractSampleField(const std::string& line, int n, char delimiter, std::str
 
 // Number of fields of `line` under `delimiter` (0 for an empty line).
 int CountSampleFields(const std::string& line, char delimiter);
+
+// True when `bytes` are well-formed UTF-8 (no overlong form, surrogate or value past
+// U+10FFFF) that holds at least one multibyte character. `cut`: the bytes are the
+// start of a longer file, so a character cut at their end still counts as whole.
+bool IsUtf8Text(const std::string& bytes, bool cut);
+
+// True when the first line looks like a header: no field of it reads as a number,
+// and some field that reads as a number in the second line is text in the first.
+// CSV fields are split at `delimiter`; the text page (delimiter ' ') splits at runs
+// of spaces and tabs.
+bool LooksLikeHeader(const std::string& first, const std::string& second, char delimiter);
+
+// True for a field that reads as a number: an optional sign, digits (with thousands
+// commas), at most one decimal point, at least one digit.
+bool IsNumberField(const std::string& field);
 
 // "<folder><base>_HHMMSS<extension>" beside the input. `windowsPaths` selects "\\"
 // with the Shift_JIS character rule (else "/", every byte a character).

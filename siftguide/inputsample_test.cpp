@@ -57,6 +57,11 @@ const ExamineCase kExamineCases[] = {
      "\xFF\xFE" + Wide("caf") + std::string("\xE9\x00", 2) + Wide(",1\n"), kUtf16Le, "caf ,1", 2},
     {"UTF-16LE without line feed", "\xFF\xFE" + Wide("abc"), kUtf16Le, "", 0},
     {"UTF-16LE mark only", "\xFF\xFE", kUtf16Le, "", 0},
+    {"UTF-8 without a mark", kNameUtf8 + ",x\r\n" + kNameUtf8 + "\n", kUtf8NoMark, kNameSjis + ",x",
+     2},
+    {"ASCII only is no evidence of UTF-8", "abc,d\n", kNoMark, "abc,d", 2},
+    {"a Shift_JIS byte after UTF-8 characters", kNameUtf8 + ",x\n\x83\x65\n", kNoMark,
+     kNameUtf8 + ",x", 2},
 };
 
 class ExamineInputTest : public ::testing::TestWithParam<ExamineCase> {};
@@ -88,6 +93,96 @@ TEST(ExamineInput, ReadsOnlyTheFirst65535Bytes) {
   EXPECT_EQ(sample.characterCode, kNoMark);
   EXPECT_EQ(sample.Length(), 0);
   EXPECT_EQ(sample.fieldCount, 0);
+}
+
+// UTF-8 without a mark: well-formed sequences with at least one multibyte character.
+// A sample that fills the read may end inside a character.
+TEST(IsUtf8Text, AcceptsOnlyWellFormedUtf8WithMultibyteCharacters) {
+  struct Case {
+    std::string bytes;
+    bool cut;
+    bool utf8;
+  };
+  const Case cases[] = {
+      {"plain ASCII", false, false},
+      {"\xC3\xA9", false, true},  // é
+      {"\xE3\x81\x82"
+       "a",
+       false, true},                               // あa
+      {"\xF0\x9F\x98\x80", false, true},           // a four-byte character
+      {"\xC0\xAF", false, false},                  // overlong "/"
+      {"\xE0\x80\xAF", false, false},              // overlong three-byte form
+      {"\xED\xA0\x80", false, false},              // a surrogate
+      {"\xF4\x90\x80\x80", false, false},          // past U+10FFFF
+      {"\x82\xA0", false, false},                  // Shift_JIS "あ": a lone second byte
+      {"\x83\x65\x83\x58\x83\x67", false, false},  // Shift_JIS "テスト"
+      {"\xB1\xB2", false, false},                  // half-width katakana "ｱｲ"
+      {"\xE3\x81\x82\xE3\x81", false, false},      // cut short in a whole file
+      {"\xE3\x81\x82\xE3\x81", true, true},        // cut by the end of the sample
+      {"\xE3\x81", true, false},                   // nothing whole before the cut
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(IsUtf8Text(c.bytes, c.cut), c.utf8) << c.bytes;
+  }
+}
+
+// Shift_JIS text of every kind of double-byte character is never taken for UTF-8: its
+// hiragana and katakana begin with 0x82 and 0x83, which begin no UTF-8 character.
+TEST(IsUtf8Text, ShiftJisTextIsNotUtf8) {
+  const std::string sjis =
+      "\x93\x8C\x8B\x9E,\x82\xA0\x82\xA2\x82\xA4,\x83\x41\x83\x43,\x95\x5C,"
+      "\xB1\xB2\xB3,\x81\x40\x81\x41\r\n";  // 東京,あいう,アイ,表,ｱｲｳ,"　、"
+  EXPECT_FALSE(IsUtf8Text(sjis, false));
+  EXPECT_FALSE(IsUtf8Text(sjis + sjis, true));
+}
+
+struct HeaderCase {
+  const char* first;
+  const char* second;
+  char delimiter;
+  bool header;
+};
+
+const HeaderCase kHeaderCases[] = {
+    {"name,amount", "sato,100", ',', true},
+    {"id,name", "\"1,001\",sato", ',', true},  // a quoted number with a thousands comma
+    {"code,price,note", "A-1,-12.5,", ',', true},
+    {"b,2", "a,1", ',', false},               // a number in the first line: data
+    {"name,city", "sato,tokyo", ',', false},  // no number below: nothing to go by
+    {"name,amount", "", ',', false},          // no second line
+    {"total,", "x,5", ',', false},            // the number stands under an empty field
+    {"ID  NAME   AMOUNT", "0001 sato   120", ' ', true},
+    {"0001 sato 120", "0002 kato 90", ' ', false},
+};
+
+class LooksLikeHeaderTest : public ::testing::TestWithParam<HeaderCase> {};
+
+TEST_P(LooksLikeHeaderTest, GuessesFromTheFirstTwoLines) {
+  const HeaderCase& c = GetParam();
+  EXPECT_EQ(LooksLikeHeader(c.first, c.second, c.delimiter), c.header)
+      << c.first << " / " << c.second;
+}
+
+INSTANTIATE_TEST_SUITE_P(Lines, LooksLikeHeaderTest, ::testing::ValuesIn(kHeaderCases));
+
+TEST(ExamineInput, GuessesTheHeaderOfEveryKindOfFile) {
+  twtest::TempFolder folder;
+  const std::string path = folder.File("h.csv");
+  const std::string wide = std::string("\xFF\xFE") + Wide("name,n\r\nsato,5\r\n");
+  const std::string marked = "\xEF\xBB\xBF" + std::string("name,n\nsato,5\n");
+  const std::string files[] = {"name,n\r\nsato,5\r\n", marked, wide};
+  for (const std::string& bytes : files) {
+    twtest::WriteFileBytes(path, bytes);
+    InputSample sample = ExamineInput(path, ',', true);
+    EXPECT_TRUE(sample.headerLikely) << bytes;
+    EXPECT_EQ(sample.secondLine, "sato,5") << bytes;
+  }
+  twtest::WriteFileBytes(path, "b,2\na,1\n");
+  EXPECT_FALSE(ExamineInput(path, ',', true).headerLikely);
+  // The text page splits at spaces.
+  twtest::WriteFileBytes(path, "code qty\nA1   12\n");
+  EXPECT_TRUE(ExamineInput(path, ',', false).headerLikely);
+  EXPECT_FALSE(ExamineInput(path, ',', true).headerLikely);
 }
 
 TEST(ExamineInput, WhatCannotBeReadIsUnreadable) {
@@ -181,11 +276,11 @@ TEST_P(ProposeOutputNameTest, PutsTheTimeBeforeTheExtension) {
 
 INSTANTIATE_TEST_SUITE_P(Names, ProposeOutputNameTest, ::testing::ValuesIn(kNameCases));
 
-TEST(ProposeOutputName, PadsTheTimeAndWorksOnThe259FirstBytes) {
+TEST(ProposeOutputName, PadsTheTimeAndKeepsTheWholePath) {
   EXPECT_EQ(ProposeOutputName("a.csv", TimeOfDay{7, 5, 9}, true), ".\\a_070509.csv");
   std::string longPath = "C:\\" + std::string(300, 'x') + ".csv";
   EXPECT_EQ(ProposeOutputName(longPath, TimeOfDay{0, 0, 0}, true),
-            "C:\\" + std::string(256, 'x') + "_000000");
+            "C:\\" + std::string(300, 'x') + "_000000.csv");
 }
 
 }  // namespace

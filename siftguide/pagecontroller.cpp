@@ -11,7 +11,6 @@
 namespace guide {
 namespace {
 
-constexpr std::size_t kPathBytes = 259;
 constexpr std::size_t kDefinitionBytes = 255;
 
 // Message texts and captions (UTF-8).
@@ -66,6 +65,9 @@ void PageController::Initialize() {
   view_->LimitText(id::kDefinition, 256);
   view_->SetChecked(options_.shiftJis, true);
   view_->SetChecked(options_.wide, false);
+  view_->SetChecked(options_.utf8, false);
+  view_->SetChecked(id::kHeaderRow, false);
+  view_->SetChecked(id::kUnique, false);
   view_->SetChecked(options_.caseSensitive, true);
   view_->SetChecked(options_.ignoreCase, false);
   view_->LimitText(id::kMemory, 8);
@@ -141,13 +143,15 @@ void PageController::Clicked(int controlId) {
     default:
       break;
   }
-  // The character-code and case buttons; the UTF-8 button changes nothing.
+  // The character-code, case, header and duplicate buttons.
   if (IsOwnButton(controlId)) ShowCommand();
 }
 
 bool PageController::IsOwnButton(int controlId) const {
   return controlId == options_.shiftJis || controlId == options_.wide ||
-         controlId == options_.caseSensitive || controlId == options_.ignoreCase;
+         controlId == options_.utf8 || controlId == options_.caseSensitive ||
+         controlId == options_.ignoreCase || controlId == id::kHeaderRow ||
+         controlId == id::kUnique;
 }
 
 void PageController::TimerFired(int timerId) {
@@ -167,7 +171,7 @@ void PageController::FilesDropped(const std::vector<std::string>& names) {
 }
 
 void PageController::InputChanged() {
-  const std::string input = view_->Text(id::kInput).substr(0, kPathBytes);
+  const std::string input = view_->Text(id::kInput);
   view_->SetText(id::kOutput, "");
   if (input.empty()) return;
   plat::PathKind kind = plat::KindOfPath(input);
@@ -178,6 +182,7 @@ void PageController::InputChanged() {
   int count = kind_ == PageKind::kCsv ? sample_.fieldCount : sample_.Length();
   view_->SetText(id::kCount, std::to_string(count));
   ShowCharacterCode();
+  view_->SetChecked(id::kHeaderRow, sample_.headerLikely);
   ShowSampleKeyValue();
   ShowKeyDefinition();
   ShowCommand();
@@ -185,9 +190,10 @@ void PageController::InputChanged() {
 
 void PageController::ShowCharacterCode() {
   const int code = sample_.characterCode;
+  const bool utf8 = code == kUtf8 || code == kUtf8NoMark;
   view_->SetChecked(options_.wide, code == kUtf16Le);
-  view_->SetChecked(options_.utf8, code == kUtf8);
-  view_->SetChecked(options_.shiftJis, code != kUtf16Le && code != kUtf8);
+  view_->SetChecked(options_.utf8, utf8);
+  view_->SetChecked(options_.shiftJis, code != kUtf16Le && !utf8);
 }
 
 void PageController::KeyBoxChanged() {
@@ -236,6 +242,9 @@ WizardForm PageController::ReadForm() {
   form.workFolder = view_->Text(id::kWorkFolder);
   form.ignoreCase = view_->IsChecked(options_.ignoreCase);
   if (kind_ == PageKind::kCsv) form.hexDelimiter = view_->Text(id::kHexDelimiter);
+  form.utf8 = view_->IsChecked(options_.utf8);
+  form.header = view_->IsChecked(id::kHeaderRow);
+  form.unique = view_->IsChecked(id::kUnique);
   return form;
 }
 

@@ -46,13 +46,15 @@ constexpr int kBrowseFolder = 1021;
 constexpr int kHexDelimiter = 1022;  // CSV only
 constexpr int kLengthLabel = 1031;
 constexpr int kDelimiterChar = 1048;  // CSV only
+constexpr int kHeaderRow = 1053;      // check box "1行目は見出し": "/H"
+constexpr int kUnique = 1054;         // check box "重複を除く": "/U"
 }  // namespace id
 
 // The character-code and case buttons, whose IDs differ between the pages.
 struct OptionIds {
   int shiftJis;
   int wide;           // "UTF16_L"
-  int utf8;           // "UTF-8", a group of its own that no event reacts to
+  int utf8;           // "UTF-8": narrow text that is UTF-8 ("/UTF8")
   int caseSensitive;  // "する"
   int ignoreCase;     // "しない"
 };

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "common/platform/files.h"
 #include "common/platform/process.h"
 #include "tests/support/testsupport.h"
 
@@ -94,7 +95,13 @@ class FakeView : public PageView {
 
   // A user's actions.
   void Type(int id, const std::string& text) { SetText(id, text); }
+  // A check box flips; a radio button checks itself and clears its group.
   void Click(int id) {
+    if (id == id::kHeaderRow || id == id::kUnique) {
+      SetChecked(id, !IsChecked(id));
+      controller->Clicked(id);
+      return;
+    }
     for (const std::vector<int>& group : groups) {
       bool inGroup = false;
       for (int member : group) inGroup = inGroup || member == id;
@@ -174,9 +181,8 @@ class PageTest : public ::testing::Test {
     const OptionIds& o = controller_->Options();
     view_.groups = {{id::kAscending, id::kDescending},
                     {id::kCharacterType, id::kNumberType, id::kCommaNumberType},
-                    {o.shiftJis, o.wide},
-                    {o.caseSensitive, o.ignoreCase},
-                    {o.utf8}};
+                    {o.shiftJis, o.wide, o.utf8},
+                    {o.caseSensitive, o.ignoreCase}};
     controller_->Initialize();
   }
   std::string File(const std::string& name, const std::string& bytes) {
@@ -470,6 +476,83 @@ TEST_F(PageTest, TheCharacterCodeButtonsFollowTheMark) {
   view_.checked.clear();
   view_.Type(id::kInput, folder_.File("u.csv"));
   EXPECT_EQ(view_.checked, std::set<int>{1030});
+}
+
+// A mark-less UTF-8 file: the examination chooses UTF-8, the sample is decoded (the
+// value box shows code page 932), and the command says /UTF8 until the user chooses
+// another code. A first line of names over a line of numbers checks the header box.
+TEST_F(PageTest, UnmarkedUtf8AndAHeaderAreFoundByTheExamination) {
+  for (PageKind kind : {PageKind::kCsv, PageKind::kText}) {
+    Open(kind);
+    const OptionIds& o = controller_->Options();
+    // "名前,数" over "佐藤,5" in UTF-8.
+    view_.Type(id::kInput, File("u8.csv",
+                                "\xE5\x90\x8D\xE5\x89\x8D,\xE6\x95\xB0\n"
+                                "\xE4\xBD\x90\xE8\x97\xA4,5\n"));
+    EXPECT_TRUE(view_.IsChecked(o.utf8));
+    EXPECT_FALSE(view_.IsChecked(o.shiftJis) || view_.IsChecked(o.wide));
+    EXPECT_EQ(controller_->Sample().line, "\x96\xBC\x91\x4F,\x90\x94");
+    EXPECT_EQ(view_.IsChecked(id::kHeaderRow), kind == PageKind::kCsv);
+    const std::string tail = view_.texts[id::kCommand].substr(Shown("").size());
+    EXPECT_NE(tail.find(" /UTF8"), std::string::npos) << tail;
+    EXPECT_EQ(tail.find(" /H") != std::string::npos, kind == PageKind::kCsv) << tail;
+    view_.Click(o.shiftJis);
+    EXPECT_FALSE(view_.IsChecked(o.utf8));
+    EXPECT_EQ(view_.texts[id::kCommand].find("/UTF8"), std::string::npos);
+    view_.Click(o.utf8);
+    EXPECT_NE(view_.texts[id::kCommand].find(" /UTF8"), std::string::npos);
+  }
+}
+
+// The two check boxes add their words and take them away again; a new input sets the
+// header box from its own first lines and leaves the duplicate box as the user set it.
+TEST_F(PageTest, TheHeaderAndDuplicateBoxesGiveTheirWords) {
+  Open(PageKind::kCsv);
+  view_.Type(id::kInput, File("d.csv", "b,2\na,1\n"));
+  EXPECT_FALSE(view_.IsChecked(id::kHeaderRow));
+  EXPECT_TRUE(view_.IsChecked(controller_->Options().shiftJis));
+  const std::string plain = view_.texts[id::kCommand];
+  view_.Click(id::kHeaderRow);
+  EXPECT_EQ(view_.texts[id::kCommand], plain + " /H");
+  view_.Click(id::kUnique);
+  EXPECT_EQ(view_.texts[id::kCommand], plain + " /H /U");
+  view_.Click(id::kHeaderRow);
+  EXPECT_EQ(view_.texts[id::kCommand], plain + " /U");
+  view_.Type(id::kInput, File("h.csv", "name,n\nsato,5\n"));
+  EXPECT_TRUE(view_.IsChecked(id::kHeaderRow));
+  EXPECT_TRUE(view_.IsChecked(id::kUnique));
+  const std::string command = view_.texts[id::kCommand];
+  EXPECT_EQ(command.substr(command.size() - 6), " /H /U");
+}
+
+// A path longer than 259 bytes (a deep folder of Japanese names) is used whole: the
+// sample is read, the output is proposed beside it, and the command names both files
+// in full.
+TEST_F(PageTest, ALongInputPathIsUsedWhole) {
+  std::string folder = folder_.path();
+  std::string segment;
+  for (int i = 0; i < 40; ++i)
+    segment += twtest::Sep() == '\\' ? "\x8E\x8E" : "\xE8\xA9\xA6";  // 試
+  for (int level = 0; level < 4; ++level) {
+    folder += twtest::Sep() + segment;
+    ASSERT_TRUE(plat::CreateFolder(folder)) << level;
+  }
+  const std::string input = folder + twtest::Sep() + "data.csv";
+  ASSERT_GT(input.size(), 300u);
+  twtest::WriteFileBytes(input, "b,2\na,1\n");
+  Open(PageKind::kCsv);
+  view_.Type(id::kInput, input);
+  EXPECT_EQ(view_.texts[id::kCount], "2");
+  const std::string output = view_.texts[id::kOutput];
+  EXPECT_EQ(output.substr(0, folder.size() + 6), folder + twtest::Sep() + "data_");
+  EXPECT_EQ(output.substr(output.size() - 4), ".csv");
+  EXPECT_EQ(view_.texts[id::kCommand].find(Shown(" data.csv data_")), 0u);
+  view_.Type(id::kStart, "1");
+  view_.Click(id::kAddKey);
+  view_.Click(id::kCopy);
+  ASSERT_EQ(view_.clipboard.size(), 1u);
+  EXPECT_NE(view_.clipboard[0].find(segment + twtest::Sep() + "data.csv"), std::string::npos);
+  EXPECT_NE(view_.clipboard[0].find(output.substr(output.size() - 20)), std::string::npos);
 }
 
 TEST_F(PageTest, AFolderOrAMissingNameOnlyEmptiesTheOutput) {

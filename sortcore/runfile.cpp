@@ -104,8 +104,14 @@ void PrintHeaderSettingLine() {
   PrintSetting("◇先頭のレコードは見出し行として並べ替えずに出力の先頭に置きます\n");
 }
 
-void PrintUtf8SettingLine() {
-  PrintSetting("◇入力ファイルはUTF-8です(先頭のBOMは出力の先頭に一度だけ書きます)\n");
+void PrintUtf8SettingLines(bool wide, bool utf8Mark, bool utf8Option) {
+  if (wide) {
+    if (utf8Option) PrintSetting("◇ワイド文字を扱うので/UTF8オプションは無効です\n");
+  } else if (utf8Mark) {
+    PrintSetting("◇入力ファイルはUTF-8です(先頭のBOMは出力の先頭に一度だけ書きます)\n");
+  } else if (utf8Option) {
+    PrintSetting("◇入力ファイルはBOMのないUTF-8として扱います\n");
+  }
 }
 
 RunFileWriter::RunFileWriter(int runNumber, bool wide)

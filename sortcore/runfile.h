@@ -42,10 +42,11 @@ struct RunHead {
   std::string header;          // its bytes (wide: its units' bytes), without line end
 };
 
-// The settings lines of the header option and of an input with the UTF-8 mark (both
-// sort programs print them).
+// The settings lines of the header option and of UTF-8 text (both sort programs print
+// them): an input with the UTF-8 mark, the UTF-8 option, or the option without effect
+// on wide text.
 void PrintHeaderSettingLine();
-void PrintUtf8SettingLine();
+void PrintUtf8SettingLines(bool wide, bool utf8Mark, bool utf8Option);
 
 // Writes `head` at the start of the file `path` through the work-file writer: the mark
 // of the file's width (a mark of the other width is ignored), then the header record

@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <initializer_list>
 
+#include "siftguide/pagecontroller.h"
+
 namespace guideqt {
 namespace {
 
@@ -40,6 +42,7 @@ ControlColours EditColours(guide::PageKind page, int id) {
 }
 
 bool IsOptionButton(guide::PageKind page, int id) {
+  if (OneOf(id, {guide::id::kHeaderRow, guide::id::kUnique})) return true;
   return page == guide::PageKind::kCsv ? OneOf(id, {1030, 1044, 1046, 1047, 1045})
                                        : OneOf(id, {1023, 1028, 1030, 1044, 1041});
 }
@@ -73,6 +76,7 @@ ControlColours PageControlColours(guide::PageKind page, const ControlSpec& contr
       return StaticColours(page, control.id);
     case ControlKind::kLabel:
     case ControlKind::kRadio:
+    case ControlKind::kCheckBox:
       return StaticColours(page, control.id);
     default:
       return ControlColours();

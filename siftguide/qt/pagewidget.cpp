@@ -2,6 +2,7 @@
 #include "siftguide/qt/pagewidget.h"
 
 #include <QButtonGroup>
+#include <QCheckBox>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileInfo>
@@ -114,6 +115,11 @@ QWidget* PageWidget::MakeControl(const ControlSpec& spec) {
       return MakeEdit(spec);
     case ControlKind::kRadio:
       return MakeRadio(spec);
+    case ControlKind::kCheckBox: {
+      auto* box = new QCheckBox(text, this);
+      connect(box, &QCheckBox::clicked, this, [this, id = spec.id] { controller_.Clicked(id); });
+      return box;
+    }
     default:  // the group frames: the pages hold no other kind
       return new GroupFrame(this);
   }
@@ -137,7 +143,9 @@ QLineEdit* PageWidget::MakeEdit(const ControlSpec& spec) {
 
 QWidget* PageWidget::MakeRadio(const ControlSpec& spec) {
   auto* radio = new QRadioButton(QString::fromUtf8(spec.text), this);
-  radio->setAutoExclusive(false);
+  // Its group keeps the buttons exclusive; auto-exclusive also gives the radio role to
+  // screen readers (Qt reports a checkable button without it as a check box).
+  radio->setAutoExclusive(true);
   QButtonGroup*& group = groups_[spec.radioGroup];
   if (group == nullptr) group = new QButtonGroup(this);
   group->addButton(radio, spec.id);

@@ -2,7 +2,9 @@
 #include "siftguide/qt/setup.h"
 
 #include <QApplication>
+#include <QLibraryInfo>
 #include <QStyleFactory>
+#include <QTranslator>
 
 #include "siftguide/qt/mainwindow.h"
 
@@ -13,6 +15,18 @@ void PrepareApplication() {
   QApplication::setApplicationName(QStringLiteral("Siftguide"));
   QGuiApplication::setDesktopFileName(QStringLiteral("siftguide"));
   QApplication::setWindowIcon(WizardIcon());
+  (void)LoadQtTranslations(QLocale::system());
+}
+
+QTranslator* LoadQtTranslations(const QLocale& locale) {
+  auto* translator = new QTranslator(qApp);
+  const QString folder = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
+  if (!translator->load(locale, QStringLiteral("qtbase"), QStringLiteral("_"), folder) ||
+      !QApplication::installTranslator(translator)) {
+    delete translator;
+    return nullptr;
+  }
+  return translator;
 }
 
 }  // namespace guideqt

@@ -5,6 +5,7 @@
 // stand-in terminal program on PATH that records its arguments; the test then runs
 // them through sh and checks what the real sort programs wrote. The page logic's own
 // tables are tested without windows (siftguide_test).
+#include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
 #include <QDir>
@@ -275,6 +276,7 @@ class SiftguideQtTest : public QObject {
   void colourButtonDrawsItsEdgesAndFocus();
   void pagesAreColouredControlByControl();
   void aboutBoxOpensFromTheContextMenu();
+  void qtSpeaksJapaneseAndRadioButtonsAreRadios();
 
  private:
   std::unique_ptr<ScriptedDesktop> desktop_;
@@ -357,6 +359,10 @@ void SiftguideQtTest::templatesGiveTheirTexts() {
       {true, 1046, "UTF-8"},
       {false, 1044, "しない"},
       {false, 1030, "UTF-8"},
+      {true, 1053, "1行目は見出し"},
+      {true, 1054, "重複を除く"},
+      {false, 1053, "1行目は見出し"},
+      {false, 1054, "重複を除く"},
   };
   for (const auto& t : texts) {
     QWidget* owner = t.csv ? wizard.Csv() : wizard.Text();
@@ -452,15 +458,24 @@ void SiftguideQtTest::radioButtonsFormTheirGroups() {
   QVERIFY(Checked(csv, 1044));
   QVERIFY(!Checked(csv, 1030));
   QVERIFY(TextOf(csv, 1016).endsWith(QStringLiteral(" /W")));
-  // UTF-8 stands in a group of its own and changes nothing.
-  const QString command = TextOf(csv, 1016);
+  // UTF-8 is the third character code: it clears the others and gives /UTF8.
   Click(csv, 1046);
   QVERIFY(Checked(csv, 1046));
-  QVERIFY(Checked(csv, 1044));
-  QCOMPARE(TextOf(csv, 1016), command);
+  QVERIFY(!Checked(csv, 1044));
+  QVERIFY(TextOf(csv, 1016).endsWith(QStringLiteral(" /UTF8")));
   Click(csv, 1030);
   QVERIFY(!Checked(csv, 1044));
-  QVERIFY(Checked(csv, 1046));
+  QVERIFY(!Checked(csv, 1046));
+  QVERIFY(!TextOf(csv, 1016).contains(QStringLiteral("/UTF8")));
+  // The header and duplicate check boxes add their words and take them back.
+  Click(csv, 1053);
+  Click(csv, 1054);
+  QVERIFY(Checked(csv, 1053) && Checked(csv, 1054));
+  QVERIFY(TextOf(csv, 1016).endsWith(QStringLiteral(" /H /U")));
+  Click(csv, 1053);
+  QVERIFY(!Checked(csv, 1053));
+  QVERIFY(TextOf(csv, 1016).endsWith(QStringLiteral(" /U")));
+  Click(csv, 1054);
   Click(csv, 1047);
   QVERIFY(!Checked(csv, 1045));
   QVERIFY(TextOf(csv, 1016).endsWith(QStringLiteral(" /I")));
@@ -488,7 +503,8 @@ void SiftguideQtTest::radioButtonsFormTheirGroups() {
   QVERIFY(TextOf(text, 1016).endsWith(QStringLiteral(" /W /I")));
   Click(text, 1030);
   QVERIFY(Checked(text, 1030));
-  QVERIFY(Checked(text, 1028));
+  QVERIFY(!Checked(text, 1028) && !Checked(text, 1023));
+  QVERIFY(TextOf(text, 1016).endsWith(QStringLiteral(" /UTF8 /I")));
 }
 
 void SiftguideQtTest::numberBoxesTakeDigitsAndBoxesTheirLimits() {
@@ -985,6 +1001,33 @@ void SiftguideQtTest::aboutBoxOpensFromTheContextMenu() {
   // The number is the one of project(Tarnwick VERSION ...), not a copy of it.
   QCOMPARE(text, QStringLiteral("Siftguide、バージョン ") + QStringLiteral(TW_TEST_CMAKE_VERSION));
   QVERIFY(wizard.window.isVisible());
+}
+
+// Qt's own texts (the choosers, the edit boxes' menu) come from Qt's Japanese
+// translations; option buttons report the radio role to screen readers, check boxes
+// the check-box role.
+void SiftguideQtTest::qtSpeaksJapaneseAndRadioButtonsAreRadios() {
+  QTranslator* japanese = guideqt::LoadQtTranslations(QLocale(QLocale::Japanese, QLocale::Japan));
+  QVERIFY2(japanese != nullptr, "Qt's Japanese translations (qt6-translations-l10n) are missing");
+  QCOMPARE(QCoreApplication::translate("QLineEdit", "&Undo"),
+           japanese->translate("QLineEdit", "&Undo"));
+  QVERIFY(QCoreApplication::translate("QLineEdit", "&Undo") != QStringLiteral("&Undo"));
+  QVERIFY(QCoreApplication::translate("QFileDialog", "Look in:") != QStringLiteral("Look in:"));
+  QApplication::removeTranslator(japanese);
+  delete japanese;
+  QVERIFY(guideqt::LoadQtTranslations(QLocale(QLocale::English, QLocale::UnitedStates)) == nullptr);
+
+  Wizard wizard;
+  for (PageWidget* page : {wizard.Csv(), wizard.Text()}) {
+    for (int id : {1011, 1012, 1007, 1030}) {
+      QAccessibleInterface* radio = QAccessible::queryAccessibleInterface(ButtonOf(page, id));
+      QVERIFY(radio != nullptr);
+      QCOMPARE(radio->role(), QAccessible::RadioButton);
+    }
+    QAccessibleInterface* box = QAccessible::queryAccessibleInterface(ButtonOf(page, 1053));
+    QVERIFY(box != nullptr);
+    QCOMPARE(box->role(), QAccessible::CheckBox);
+  }
 }
 
 int main(int argc, char** argv) {

@@ -12,12 +12,13 @@ constexpr ControlKind kDefault = ControlKind::kDefaultButton;
 constexpr ControlKind kColour = ControlKind::kColourButton;
 constexpr ControlKind kEdit = ControlKind::kEdit;
 constexpr ControlKind kRadio = ControlKind::kRadio;
+constexpr ControlKind kCheck = ControlKind::kCheckBox;
 constexpr ControlKind kFrame = ControlKind::kGroupFrame;
 
 constexpr unsigned kNumberBox = kDigitsOnly | kCentred;
 constexpr unsigned kShowBox = kReadOnly | kCentred | kNoBorder;
 
-// Template 104. Radio groups: 1 order, 2 type, 3 character code, 4 case, 5 UTF-8.
+// Template 104. Radio groups: 1 order, 2 type, 3 character code (UTF-8 too), 4 case.
 const std::vector<ControlSpec> kCsvPage = {
     {1024, kLabel, " 入力ファイル", 3, 10, 63, 12},
     {1004, kPush, "参照", 71, 9, 37, 13},
@@ -45,9 +46,12 @@ const std::vector<ControlSpec> kCsvPage = {
     {1036, kLabel, " 文字コード", 3, 135, 69, 12},
     {1030, kRadio, "Shift-JIS", 76, 136, 53, 12, 0, 3},
     {1044, kRadio, "UTF16_L", 134, 136, 39, 12, 0, 3},
+    {1046, kRadio, "UTF-8", 189, 136, 39, 12, 0, 3},
+    {1053, kCheck, "1行目は見出し", 262, 136, 80, 12},
     {1037, kLabel, " 大小文字区別", 3, 149, 69, 12},
     {1045, kRadio, "する", 76, 149, 44, 12, 0, 4},
     {1047, kRadio, "しない", 134, 149, 45, 12, 0, 4},
+    {1054, kCheck, "重複を除く", 262, 149, 80, 12},
     {1038, kLabel, " メモリ使用量", 3, 163, 69, 12},
     {1018, kEdit, "", 76, 163, 37, 12, kNumberBox},
     {1043, kLabel, "MB (省略時は最大でメモリ2GBを消費)", 120, 163, 151, 12},
@@ -70,7 +74,6 @@ const std::vector<ControlSpec> kCsvPage = {
     {1051, kLabel, "文字", 353, 167, 20, 8},
     {1052, kLabel, " 項目数", 3, 80, 39, 12},
     {1020, kEdit, "", 43, 80, 29, 12, kShowBox},
-    {1046, kRadio, "UTF-8", 189, 136, 39, 12, 0, 5},
 };
 
 // Template 105: the controls of 104 with column keys, the record length and no
@@ -102,9 +105,12 @@ const std::vector<ControlSpec> kTextPage = {
     {1036, kLabel, " 文字コード", 3, 135, 69, 12},
     {1023, kRadio, "Shift-JIS", 76, 136, 54, 12, 0, 3},
     {1028, kRadio, "UTF16_L", 134, 136, 45, 12, 0, 3},
+    {1030, kRadio, "UTF-8", 189, 136, 45, 12, 0, 3},
+    {1053, kCheck, "1行目は見出し", 262, 136, 80, 12},
     {1037, kLabel, " 大小文字区別", 3, 149, 69, 12},
     {1041, kRadio, "する", 76, 149, 43, 12, 0, 4},
     {1044, kRadio, "しない", 134, 149, 48, 12, 0, 4},
+    {1054, kCheck, "重複を除く", 262, 149, 80, 12},
     {1038, kLabel, " メモリ使用量", 3, 163, 69, 12},
     {1018, kEdit, "", 76, 163, 37, 12, kNumberBox},
     {1043, kLabel, "MB (省略時は最大でメモリ2GBを消費)", 120, 163, 157, 12},
@@ -122,7 +128,6 @@ const std::vector<ControlSpec> kTextPage = {
     {1017, kPush, "参照", 257, 10, 37, 13},
     {1046, kLabel, " レコード長", 3, 80, 49, 12},
     {1020, kEdit, "", 54, 80, 29, 12, kShowBox},
-    {1030, kRadio, "UTF-8", 189, 136, 45, 12, 0, 5},
 };
 
 const std::vector<ControlSpec> kMainWindow = {

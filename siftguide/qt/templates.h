@@ -17,6 +17,7 @@ enum class ControlKind {
   kColourButton,   // owner-drawn button (CCButton)
   kEdit,           // edit box with a border, scrolling horizontally
   kRadio,          // auto radio button
+  kCheckBox,       // auto check box
   kGroupFrame,     // group box without a caption
   kIcon,           // static icon
   kPicture,        // static bitmap

@@ -3,6 +3,8 @@
 
 #include <commctrl.h>
 
+#include <algorithm>
+
 #include "siftguide/win32/resource.h"
 
 namespace guidewin {
@@ -162,22 +164,44 @@ void MainWindow::InsertTabItems() {
   }
 }
 
-// The pages are children of the tab control, placed at its display area taken in
-// the main window's client coordinates and then moved up and to the left by amounts
-// that grow with the screen's resolution.
+namespace {
+
+// The tab control's display area in its own client coordinates (TCM_ADJUSTRECT).
+RECT DisplayArea(HWND tab) {
+  RECT r;
+  GetClientRect(tab, &r);
+  SendMessageW(tab, TCM_ADJUSTRECT, FALSE, reinterpret_cast<LPARAM>(&r));
+  return r;
+}
+
+// Makes a window wider and taller by the given pixels, its top left corner kept.
+void GrowWindow(HWND window, int wider, int taller) {
+  RECT r;
+  GetWindowRect(window, &r);
+  SetWindowPos(window, nullptr, 0, 0, r.right - r.left + wider, r.bottom - r.top + taller,
+               SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+}  // namespace
+
+// The pages are children of the tab control and fill its display area, which the
+// tab control itself reports. When the display area is smaller than a page (a
+// dialog font or a scaling other than the templates were drawn for), the tab control
+// and the window grow by the difference, so that no control of a page is clipped.
 void MainWindow::CreatePages() {
   HWND tab = GetDlgItem(window_, IDC_TAB);
   csvPage_.Create(instance_, tab);
   textPage_.Create(instance_, tab);
-  RECT r;
-  GetWindowRect(tab, &r);
-  MapWindowPoints(nullptr, window_, reinterpret_cast<POINT*>(&r), 2);
-  SendMessageW(tab, TCM_ADJUSTRECT, FALSE, reinterpret_cast<LPARAM>(&r));
-  HDC dc = GetWindowDC(window_);
-  const int dpi = GetDeviceCaps(dc, LOGPIXELSY);
-  ReleaseDC(window_, dc);
-  r.top += static_cast<int>(static_cast<float>(dpi) / 96.0f * -50.0f);
-  r.left -= static_cast<int>(static_cast<float>(dpi) / 96.0f * 5.0f + 5.0f);
+  RECT page;
+  GetWindowRect(csvPage_.Handle(), &page);  // the size its template gives
+  RECT r = DisplayArea(tab);
+  const int wider = std::max(0, static_cast<int>((page.right - page.left) - (r.right - r.left)));
+  const int taller = std::max(0, static_cast<int>((page.bottom - page.top) - (r.bottom - r.top)));
+  if (wider > 0 || taller > 0) {
+    GrowWindow(tab, wider, taller);
+    GrowWindow(window_, wider, taller);
+    r = DisplayArea(tab);
+  }
   for (HWND page : {csvPage_.Handle(), textPage_.Handle()}) {
     MoveWindow(page, r.left, r.top, r.right - r.left, r.bottom - r.top, TRUE);
   }

@@ -138,7 +138,7 @@ INT_PTR PageWindow::StaticColour(HDC dc, int id) {
   } else if (IsOneOf(id, {1011, 1012, 1007, 1008, 1010})) {
     text = blue, brush = brushes_.white;
   } else if (IsOneOf(id, {options.shiftJis, options.wide, options.utf8, options.caseSensitive,
-                          options.ignoreCase})) {
+                          options.ignoreCase, guide::id::kHeaderRow, guide::id::kUnique})) {
     text = green, brush = brushes_.white;
   } else if (IsOneOf(id, {1032, 1034})) {
     text = blue, brush = brushes_.grey;

@@ -386,14 +386,15 @@ TEST_F(SiftguideWindowTest, ControlsSitAtTheirDialogUnits) {
     int id, x, y, w, h;
   };
   const Place places[] = {
-      {0, IDOK, 326, 2, 30, 26},   {0, IDCANCEL, 361, 2, 29, 26}, {0, 1001, 2, 13, 18, 13},
-      {0, 1000, 4, 32, 387, 263},  {1, 1003, 3, 26, 184, 12},     {1, 1004, 71, 9, 37, 13},
-      {1, 1010, 273, 80, 86, 12},  {1, 1016, 3, 213, 375, 12},    {1, IDOK, 3, 229, 69, 20},
-      {1, 3, 76, 229, 67, 20},     {1, 1022, 320, 177, 28, 12},   {1, 1048, 350, 177, 22, 12},
-      {1, 1050, 322, 167, 28, 8},  {1, 1046, 189, 136, 39, 12},   {1, 1020, 43, 80, 29, 12},
-      {2, 1029, 3, 64, 49, 12},    {2, 1006, 53, 64, 30, 12},     {2, 1010, 283, 80, 86, 12},
-      {2, 1028, 134, 136, 45, 12}, {2, 1043, 120, 163, 157, 12},  {2, 1020, 54, 80, 29, 12},
-      {2, 1030, 189, 136, 45, 12},
+      {0, IDOK, 326, 2, 30, 26},    {0, IDCANCEL, 361, 2, 29, 26}, {0, 1001, 2, 13, 18, 13},
+      {1, 1003, 3, 26, 184, 12},    {1, 1004, 71, 9, 37, 13},      {1, 1010, 273, 80, 86, 12},
+      {1, 1016, 3, 213, 375, 12},   {1, IDOK, 3, 229, 69, 20},     {1, 3, 76, 229, 67, 20},
+      {1, 1022, 320, 177, 28, 12},  {1, 1048, 350, 177, 22, 12},   {1, 1050, 322, 167, 28, 8},
+      {1, 1046, 189, 136, 39, 12},  {1, 1020, 43, 80, 29, 12},     {2, 1029, 3, 64, 49, 12},
+      {2, 1006, 53, 64, 30, 12},    {2, 1010, 283, 80, 86, 12},    {2, 1028, 134, 136, 45, 12},
+      {2, 1043, 120, 163, 157, 12}, {2, 1020, 54, 80, 29, 12},     {2, 1030, 189, 136, 45, 12},
+      {1, 1053, 262, 136, 80, 12},  {1, 1054, 262, 149, 80, 12},   {2, 1053, 262, 136, 80, 12},
+      {2, 1054, 262, 149, 80, 12},
   };
   for (const Place& p : places) {
     HWND dialog = p.page == 0 ? main_ : p.page == 1 ? csv_ : text_;
@@ -404,6 +405,13 @@ TEST_F(SiftguideWindowTest, ControlsSitAtTheirDialogUnits) {
     EXPECT_TRUE(SameRect(actual, expected))
         << p.page << ":" << p.id << " at " << Describe(actual) << ", not " << Describe(expected);
   }
+  // The tab control starts at its place; it may be larger than its template, grown so
+  // that its display area holds a page.
+  const RECT tab = PlaceInParent(tab_);
+  const RECT least = DialogUnits(main_, 4, 32, 387, 263);
+  EXPECT_TRUE(tab.left == least.left && tab.top == least.top && tab.right >= least.right &&
+              tab.bottom >= least.bottom)
+      << Describe(tab) << ", not within " << Describe(least);
 }
 
 // Styles that decide how a control behaves or looks.
@@ -450,21 +458,27 @@ TEST_F(SiftguideWindowTest, ControlsHaveTheirStyles) {
   }
 }
 
-// At 96 dpi the pages sit 50 pixels above and 10 pixels left of the tab control's
-// display area taken in the main window's client coordinates.
-TEST_F(SiftguideWindowTest, PagesAreMovedUpAndLeftByTheResolution) {
-  HDC dc = GetWindowDC(main_);
-  const int dpi = GetDeviceCaps(dc, LOGPIXELSY);
-  ReleaseDC(main_, dc);
-  ASSERT_EQ(dpi, 96);
+// The pages fill the display area that the tab control reports in its own client
+// coordinates, below its buttons, with the fonts this system has (under Wine: its
+// default Japanese fonts); no control of a page reaches past the page.
+TEST_F(SiftguideWindowTest, PagesFillTheTabDisplayAreaAndNothingIsClipped) {
   RECT display;
-  GetWindowRect(tab_, &display);
-  MapWindowPoints(nullptr, main_, reinterpret_cast<POINT*>(&display), 2);
+  GetClientRect(tab_, &display);
   SendMessageW(tab_, TCM_ADJUSTRECT, FALSE, reinterpret_cast<LPARAM>(&display));
-  const RECT expected = {display.left - 10, display.top - 50, display.right, display.bottom};
+  RECT button;
+  ASSERT_TRUE(SendMessageW(tab_, TCM_GETITEMRECT, 0, reinterpret_cast<LPARAM>(&button)));
+  EXPECT_LE(button.bottom, display.top);
   for (HWND page : {csv_, text_}) {
-    const RECT actual = PlaceInParent(page);
-    EXPECT_TRUE(SameRect(actual, expected)) << Describe(actual) << ", not " << Describe(expected);
+    const RECT placed = PlaceInParent(page);
+    EXPECT_TRUE(SameRect(placed, display)) << Describe(placed) << ", not " << Describe(display);
+    RECT inside;
+    GetClientRect(page, &inside);
+    for (HWND child = GetWindow(page, GW_CHILD); child != nullptr;
+         child = GetWindow(child, GW_HWNDNEXT)) {
+      const RECT r = PlaceInParent(child);
+      EXPECT_TRUE(r.left >= 0 && r.top >= 0 && r.right <= inside.right && r.bottom <= inside.bottom)
+          << GetDlgCtrlID(child) << " at " << Describe(r) << " outside " << Describe(inside);
+    }
   }
 }
 
@@ -576,16 +590,25 @@ TEST_F(SiftguideWindowTest, PagesStartWithTheirSetUp) {
   }
 }
 
-// Radio buttons clear the others of their group; the UTF-8 button is a group of its
-// own on both pages.
+// Radio buttons clear the others of their group; UTF-8 is the third character code on
+// both pages. The header and duplicate check boxes add their words.
 TEST_F(SiftguideWindowTest, RadioButtonsFormTheirGroups) {
   Click(csv_, 1046);
   EXPECT_TRUE(Checked(csv_, 1046));
-  EXPECT_TRUE(Checked(csv_, 1030));
+  EXPECT_FALSE(Checked(csv_, 1030));
+  EXPECT_NE(Text(csv_, 1016).find(" /UTF8"), std::string::npos);
   Click(csv_, 1044);
   EXPECT_TRUE(Checked(csv_, 1044));
   EXPECT_FALSE(Checked(csv_, 1030));
-  EXPECT_TRUE(Checked(csv_, 1046));
+  EXPECT_FALSE(Checked(csv_, 1046));
+  EXPECT_EQ(Text(csv_, 1016).find("/UTF8"), std::string::npos);
+  Click(csv_, 1053);
+  Click(csv_, 1054);
+  EXPECT_TRUE(Checked(csv_, 1053) && Checked(csv_, 1054));
+  EXPECT_EQ(Text(csv_, 1016).substr(Text(csv_, 1016).size() - 6), " /H /U");
+  Click(csv_, 1053);
+  Click(csv_, 1054);
+  EXPECT_FALSE(Checked(csv_, 1053) || Checked(csv_, 1054));
   Click(csv_, 1047);
   EXPECT_FALSE(Checked(csv_, 1045));
   Click(csv_, 1012);
@@ -600,9 +623,10 @@ TEST_F(SiftguideWindowTest, RadioButtonsFormTheirGroups) {
   SelectTab(1);
   Click(text_, 1030);
   EXPECT_TRUE(Checked(text_, 1030));
-  EXPECT_TRUE(Checked(text_, 1023));
+  EXPECT_FALSE(Checked(text_, 1023));
   Click(text_, 1028);
   EXPECT_FALSE(Checked(text_, 1023));
+  EXPECT_FALSE(Checked(text_, 1030));
   Click(text_, 1044);
   EXPECT_FALSE(Checked(text_, 1041));
   EXPECT_EQ(Text(text_, 1016), "Linesift.exe   /W /I");  // empty input and output
