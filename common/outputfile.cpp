@@ -119,7 +119,8 @@ bool CheckOutputFile(const std::string& name, OutputFile* output) {
     case plat::PathKind::kRegular:
       return CanWriteExisting(output->target) && FolderTakesNewFiles(output->target);
     case plat::PathKind::kMissing:
-      return FolderTakesNewFiles(output->target);
+      // A name the system refuses for its length could never be made at the end.
+      return !plat::IsPathTooLong(output->target) && FolderTakesNewFiles(output->target);
   }
   return false;
 }

@@ -375,13 +375,17 @@ TEST(PlatformFiles, PrivateFoldersGoInsideAFolderEndingInATrailByte) {
   EXPECT_EQ(dir.Entries().size(), twtest::TrailByteCharacters().size());
 }
 
-// A chain of folders deeper than `length` characters under `top`, each name 100
-// characters long (one of them Japanese), made on the way.
+// The name of level `level` of a deep chain: 100 characters, one of them 表, whose
+// second byte in CP932 is 0x5C.
+std::string DeepName(int level) {
+  return std::to_string(level) + (kWindows ? "\x95\x5C" : "\xE8\xA1\xA8") + std::string(97, 'd');
+}
+
+// A chain of folders deeper than `length` characters under `top`, made on the way.
 std::string MakeDeepFolder(const std::string& top, std::size_t length) {
   std::string path = top;
-  const std::string japanese = kWindows ? "\x95\x5C" : "\xE8\xA1\xA8";
   for (int level = 0; path.size() < length; ++level) {
-    path += twtest::Sep() + std::to_string(level) + japanese + std::string(97, 'd');
+    path += twtest::Sep() + DeepName(level);
     if (!plat::CreateFolder(path)) return std::string();
   }
   return path;
@@ -416,7 +420,7 @@ TEST(PlatformFiles, LongPathsWorkForEveryOperation) {
     ASSERT_TRUE(plat::ListFolder(deep, &names));
     EXPECT_EQ(names.size(), 2u);
     // The whole chain goes with its top folder.
-    const std::string top = deep.substr(0, deep.find(twtest::Sep(), dir.path().size() + 1));
+    const std::string top = dir.File(DeepName(0));
     EXPECT_TRUE(plat::RemoveFolderTree(top));
     EXPECT_FALSE(plat::PathExists(file));
     EXPECT_TRUE(dir.Entries().empty());
@@ -596,6 +600,18 @@ TEST(PlatformProcess, TheChildSeesTheEnvironmentWeSet) {
   ASSERT_TRUE(plat::UnsetEnvironmentValue("TW_PLATFORM_PROBE"));
   EXPECT_FALSE(plat::GetEnvironmentValue("TW_PLATFORM_PROBE", &value));
   EXPECT_EQ(RunHelper({"0", "env=TW_PLATFORM_PROBE"}).out, "(unset)");
+}
+
+// A value whose last character is a double-byte one (a work folder ending in 表)
+// comes back whole, in this process and in a child (Wine's ANSI call once cut it).
+TEST(PlatformProcess, EnvironmentValuesKeepTheirLastDoubleByteCharacter) {
+  const std::string folder =
+      std::string(kWindows ? "C:\\wk " : "/wk ") + twtest::TrailByteCharacters()[0];
+  twtest::ScopedEnv set("TW_PLATFORM_PROBE", folder);
+  std::string value;
+  EXPECT_TRUE(plat::GetEnvironmentValue("TW_PLATFORM_PROBE", &value));
+  EXPECT_EQ(value, folder);
+  EXPECT_EQ(RunHelper({"0", "env=TW_PLATFORM_PROBE"}).out, folder);
 }
 
 TEST(PlatformProcess, OwnProgramPathNamesThisProgram) {

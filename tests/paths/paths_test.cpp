@@ -108,7 +108,9 @@ class PathsTest : public ::testing::Test {
     tmpEnv_ = std::make_unique<twtest::ScopedEnv>("TMP", decoy_);
   }
 
+  // The decoy's setting is undone first: a later one restores what it found.
   void PointTmpAt(const std::string& folder) {
+    tmpEnv_.reset();
     tmpEnv_ = std::make_unique<twtest::ScopedEnv>("TMP", folder);
   }
 
@@ -202,7 +204,9 @@ struct SortProgram {
 };
 
 // Inputs, outputs and work folders in a folder ending in the character, their names
-// ending in it too, one chunk and two runs merged by the real merge program.
+// ending in it too, one chunk and two runs merged by the real merge program. (The
+// output of a sort with runs ends in ".csv" here: the one that ends in the character
+// is the case below.)
 TEST_F(PathsTest, SortsKeepEveryFileInTheFoldersNamed) {
   const SortProgram programs[] = {{"Rowsift", "key(1)"}, {"Linesift", ""}};
   const std::vector<std::string> characters = twtest::TrailByteCharacters();
@@ -214,7 +218,8 @@ TEST_F(PathsTest, SortsKeepEveryFileInTheFoldersNamed) {
         const std::string folder = File("f " + c);
         ASSERT_TRUE(plat::CreateFolder(folder));
         const std::string in = Join(folder, "in " + c);
-        const std::string out = Join(folder, "out " + c);
+        const std::string outName = manyRuns ? "out " + c + ".csv" : "out " + c;
+        const std::string out = Join(folder, outName);
         twtest::WriteFileBytes(in, Records(kRecords, 1));
         std::vector<std::string> args = {in, out};
         if (program.keyText[0] != '\0') args.push_back(program.keyText);
@@ -225,11 +230,29 @@ TEST_F(PathsTest, SortsKeepEveryFileInTheFoldersNamed) {
         twtest::RunResult result = twtest::RunProgram(twtest::ProgramPath(program.name), args);
         ASSERT_EQ(result.status, 0) << name << "\n" << twtest::MaskTimes(result.err);
         EXPECT_TRUE(twtest::ReadFileBytes(out) == Records(1, kRecords)) << name;
-        EXPECT_EQ(EntriesOf(folder), Sorted({"in " + c, "out " + c})) << name;
+        EXPECT_EQ(EntriesOf(folder), Sorted({"in " + c, outName})) << name;
         EXPECT_TRUE(EntriesOf(decoy_).empty()) << name;
         EXPECT_EQ(case_->Entries(), Sorted({"f " + c, "tmp"})) << name;
       }
     }
+  }
+}
+
+// A sort with runs hands its output's name to the merge program on a command line;
+// a name with a space is quoted there, and its last byte 0x5C (of 表) is no backslash
+// to double before the closing quote, or the merge gets another name.
+TEST_F(PathsTest, AMergeChildGetsAnOutputEndingInATrailByteWhole) {
+  for (const std::string& c : twtest::TrailByteCharacters()) {
+    StartCase();
+    const std::string in = File("in.csv");
+    const std::string out = File("out " + c);
+    twtest::WriteFileBytes(in, Records(kRecords, 1));
+    twtest::RunResult result =
+        twtest::RunProgram(twtest::ProgramPath("Rowsift"), {in, out, "key(1)", "/M", "1"});
+    ASSERT_EQ(result.status, 0) << out << "\n" << twtest::MaskTimes(result.err);
+    EXPECT_TRUE(twtest::ReadFileBytes(out) == Records(1, kRecords)) << out;
+    EXPECT_EQ(case_->Entries(), Sorted({"in.csv", "out " + c, "tmp"})) << out;
+    EXPECT_TRUE(EntriesOf(decoy_).empty()) << out;
   }
 }
 
@@ -290,6 +313,26 @@ TEST_F(PathsTest, StagedMergesWorkInsideAListFolderEndingInATrailByte) {
   expected.push_back("merged " + c);
   EXPECT_EQ(EntriesOf(folder), Sorted(expected));
   EXPECT_EQ(case_->Entries(), Sorted({"s " + c, "tmp"}));
+}
+
+// Windows takes "/" for a separator as well, so the programs do: an input named
+// with "/" gives run files named after its base name (with the "/" in them, a run
+// file named a folder that does not exist), in one chunk and in many runs.
+TEST_F(PathsTest, ASlashSeparatesTheInputsBaseName) {
+  for (bool manyRuns : {false, true}) {
+    StartCase();
+    const std::string folder = File("sub " + twtest::TrailByteCharacters()[1]);
+    ASSERT_TRUE(plat::CreateFolder(folder));
+    twtest::WriteFileBytes(Join(folder, "in.csv"), Records(kRecords, 1));
+    const std::string out = folder + "/out.csv";
+    std::vector<std::string> args = {folder + "/in.csv", out, "key(1)"};
+    if (manyRuns) args.insert(args.end(), {"/M", "1"});
+    twtest::RunResult result = twtest::RunProgram(twtest::ProgramPath("Rowsift"), args);
+    ASSERT_EQ(result.status, 0) << twtest::MaskTimes(result.err);
+    EXPECT_TRUE(twtest::ReadFileBytes(Join(folder, "out.csv")) == Records(1, kRecords));
+    EXPECT_EQ(EntriesOf(folder), Sorted({"in.csv", "out.csv"}));
+    EXPECT_TRUE(EntriesOf(decoy_).empty());
+  }
 }
 
 // ---- Long paths ----
