@@ -315,10 +315,10 @@ TEST_F(PathsTest, StagedMergesWorkInsideAListFolderEndingInATrailByte) {
   EXPECT_EQ(case_->Entries(), Sorted({"s " + c, "tmp"}));
 }
 
-// Windows takes "/" for a separator as well, so the programs do: an input named
-// with "/" gives run files named after its base name (with the "/" in them, a run
-// file named a folder that does not exist), in one chunk and in many runs.
-TEST_F(PathsTest, ASlashSeparatesTheInputsBaseName) {
+// Windows takes "/" for a separator as well, and so do the programs: an input and an
+// output named with "/" after a folder ending in a trail byte, in one chunk and in
+// many runs.
+TEST_F(PathsTest, SlashedPathsWork) {
   for (bool manyRuns : {false, true}) {
     StartCase();
     const std::string folder = File("sub " + twtest::TrailByteCharacters()[1]);
