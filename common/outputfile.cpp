@@ -25,14 +25,14 @@ void RemovePendingOutputOnInterrupt() {
 }
 
 // The folder part of a path, with its final separator; empty for a bare name. On
-// Windows "/" separates as well as "\\", and "C:name" lies in the drive's folder.
+// Windows "/" separates as well as "\\" (a trail byte 0x5C never does), and "C:name"
+// lies in the drive's folder.
 std::string FolderPartOf(const std::string& path) {
   const char* text = path.c_str();
   const char* last = FindLastBackslash(text);
-  if (plat::PathSeparator() == '\\') {
-    const char* slash = FindLastSeparator(text, '/');
-    if (slash != nullptr && (last == nullptr || slash > last)) last = slash;
-    if (last == nullptr && path.size() >= 2 && path[1] == ':') return path.substr(0, 2);
+  if (plat::NativePathRule() == plat::PathRule::kWindows && last == nullptr && path.size() >= 2 &&
+      path[1] == ':') {
+    return path.substr(0, 2);
   }
   if (last == nullptr) return std::string();
   return path.substr(0, static_cast<std::size_t>(last - text) + 1);
@@ -119,7 +119,8 @@ bool CheckOutputFile(const std::string& name, OutputFile* output) {
     case plat::PathKind::kRegular:
       return CanWriteExisting(output->target) && FolderTakesNewFiles(output->target);
     case plat::PathKind::kMissing:
-      return FolderTakesNewFiles(output->target);
+      // A name the system refuses for its length could never be made at the end.
+      return !plat::IsPathTooLong(output->target) && FolderTakesNewFiles(output->target);
   }
   return false;
 }

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "common/platform/console.h"
+#include "common/platform/files.h"
 #include "common/platform/process.h"
 #include "common/progress.h"
 
@@ -75,6 +76,11 @@ const char* FormatTimeText(int year, int month, int day, int hour, int minute, i
 const char* CurrentTimeText() {
   plat::LocalTime now = plat::CurrentLocalTime();
   return FormatTimeText(now.year, now.month, now.day, now.hour, now.minute, now.second);
+}
+
+void ReportPathError(const char* format, const std::string& path) {
+  if (plat::IsPathTooLong(path)) format = "\"%s\"はパスが長すぎます";
+  ReportError(format, path.c_str());
 }
 
 void ReportError(const char* format, const char* text) {

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdio>
+#include <string>
 
 namespace tw {
 
@@ -16,6 +17,10 @@ namespace tw {
 void ReportError(const char* format, const char* text = nullptr);
 // The same with two texts: the first "%s" takes `text`, the second `second`.
 void ReportError(const char* format, const char* text, const char* second);
+
+// Reports that `path` cannot be used: "\"<path>\"はパスが長すぎます" when the system
+// refuses the path for its length, else `format` (one "%s") filled with the path.
+void ReportPathError(const char* format, const std::string& path);
 
 // A settings line ("◇..."), printf-style; not flushed.
 void PrintSetting(const char* format, ...) __attribute__((format(printf, 1, 2)));

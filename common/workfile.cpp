@@ -35,42 +35,32 @@ WorkFileWriter g_writer;            // the one writer of the process
 void* (*g_allocate)(std::size_t) = std::malloc;
 std::int32_t g_firstBufferSize = kLargestBuffer;  // the first buffer size tried
 
-std::size_t CharLength(const char* text, std::size_t i) {
-  return IsLeadByte(static_cast<unsigned char>(text[i])) && text[i + 1] != '\0' ? 2 : 1;
-}
-
 bool WindowsPaths() {
   return plat::PathSeparator() == '\\';
 }
 
-// True when the last byte is a separator of its own (not a Shift_JIS trail byte).
-bool EndsInSeparator(const std::string& path) {
-  if (path.empty()) return false;
-  std::size_t last = path.size() - 1;
-  return path[last] == plat::PathSeparator() && IsCharStart(path.c_str(), last);
-}
-
-// Appends the separator unless the work folder ends in one; "" becomes the root.
+// Appends the separator unless the work folder ends in one of its own (a trail byte
+// 0x5C of 表 is none); "" becomes the root.
 void NormalizeWorkFolder() {
   WorkFolder();  // takes the default when none was set
-  if (!EndsInSeparator(g_workFolder)) g_workFolder += plat::PathSeparator();
+  if (!plat::EndsInSeparator(g_workFolder)) g_workFolder += plat::PathSeparator();
 }
 
-// The pieces of a path between separator bytes that start characters; runs of
-// separators give no empty pieces.
-std::vector<std::string> SplitPath(const std::string& path, const char* separators) {
+// The pieces of a path between separators of its own (and, on Windows, drive colons
+// that start characters); runs of separators give no empty pieces.
+std::vector<std::string> SplitPath(const std::string& path) {
   std::vector<std::string> pieces;
   std::string piece;
   const char* text = path.c_str();
-  for (std::size_t i = 0; text[i] != '\0';) {
-    std::size_t length = CharLength(text, i);
-    if (length == 1 && std::strchr(separators, text[i]) != nullptr) {
+  bool windows = WindowsPaths();
+  for (std::size_t i = 0; i < path.size(); ++i) {
+    bool colon = windows && text[i] == ':' && plat::IsCharacterStartAt(text, i);
+    if (plat::IsSeparatorAt(text, i) || colon) {
       if (!piece.empty()) pieces.push_back(piece);
       piece.clear();
     } else {
-      piece.append(text + i, length);
+      piece += text[i];
     }
-    i += length;
   }
   if (!piece.empty()) pieces.push_back(piece);
   return pieces;
@@ -166,18 +156,16 @@ void RemoveOnInterrupt() {
 
 }  // namespace
 
-const char* FindLastSeparator(const char* path, char separator) {
+const char* FindLastSeparator(const char* path, plat::PathRule rule) {
   const char* last = nullptr;
-  for (std::size_t i = 0; path[i] != '\0';) {
-    std::size_t length = CharLength(path, i);
-    if (length == 1 && path[i] == separator) last = path + i;
-    i += length;
+  for (std::size_t i = 0; path[i] != '\0'; ++i) {
+    if (plat::IsSeparatorAt(path, i, rule)) last = path + i;
   }
   return last;
 }
 
 const char* FindLastBackslash(const char* path) {
-  return FindLastSeparator(path, plat::PathSeparator());
+  return FindLastSeparator(path, plat::NativePathRule());
 }
 
 std::string FolderOfPath(const std::string& path) {
@@ -190,7 +178,7 @@ std::string FolderOfPath(const std::string& path) {
 void CreateFolderChain(const std::string& folder) {
   if (folder.empty() || plat::PathExists(folder)) return;
   char separator = plat::PathSeparator();
-  std::vector<std::string> pieces = SplitPath(folder, WindowsPaths() ? ":\\" : "/");
+  std::vector<std::string> pieces = SplitPath(folder);
   if (pieces.empty()) return;
   std::string built;
   std::size_t next = 0;

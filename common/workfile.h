@@ -11,13 +11,15 @@
 #include <cstdint>
 #include <string>
 
+#include "common/platform/files.h"
+
 namespace tw {
 
-// The last path separator ("\\" on Windows, "/" on Linux) that starts a character;
-// nullptr when there is none.
+// The last path separator that is a character of its own ("\\" or "/" on Windows,
+// never a Shift_JIS trail byte; "/" on Linux); nullptr when there is none.
 const char* FindLastBackslash(const char* path);
-// The same for a given separator byte (the platform's one is used above).
-const char* FindLastSeparator(const char* path, char separator);
+// The same by a given rule (the platform's own is used above).
+const char* FindLastSeparator(const char* path, plat::PathRule rule);
 // `path` itself when it names an existing folder; otherwise its part up to and with
 // its last separator, or "." + separator when it has none.
 std::string FolderOfPath(const std::string& path);

@@ -51,20 +51,23 @@ class WorkFileTest : public ::testing::Test {
 
 struct SeparatorCase {
   const char* path;
-  bool shiftJis;
+  plat::PathRule rule;
   int position;  // -1: none
 };
 
 TEST_F(WorkFileTest, FindLastSeparatorSkipsTrailBytes) {
+  constexpr plat::PathRule kWin = plat::PathRule::kWindows;
+  constexpr plat::PathRule kPosix = plat::PathRule::kPosix;
   const SeparatorCase cases[] = {
-      {"C:\\a\\b", true, 4},     {"abc", true, -1},
-      {"\\", true, 0},           {"", true, -1},
-      {"\x95\x5C", true, -1},    {"\x95\x5C", false, 1},
-      {"C:\\\x95\x5C", true, 2}, {"C:\\\x95\x5C\\x", true, 5},
+      {"C:\\a\\b", kWin, 4},     {"abc", kWin, -1},
+      {"\\", kWin, 0},           {"", kWin, -1},
+      {"\x95\x5C", kWin, -1},    {"a/\x95\x5C", kPosix, 1},
+      {"C:\\\x95\x5C", kWin, 2}, {"C:\\\x95\x5C\\x", kWin, 5},
+      {"C:\\a/b", kWin, 4},      {"\x83\x5C/x", kWin, 2},
+      {"/a\\b", kPosix, 0},      {"\x95\x5C\x95\x5C", kWin, -1},
   };
   for (const SeparatorCase& c : cases) {
-    tw::SetShiftJisRule(c.shiftJis);
-    const char* found = tw::FindLastSeparator(c.path, '\\');
+    const char* found = tw::FindLastSeparator(c.path, c.rule);
     EXPECT_EQ(found == nullptr ? -1 : static_cast<int>(found - c.path), c.position) << c.path;
   }
   std::string path = S("dir", "file");

@@ -56,7 +56,7 @@ int TakeInput(const char* argument, std::string* words) {
   if (!CheckSortInput(g_settings.inputName)) return -1;
   std::string start;
   if (!ReadFileStart(g_settings.inputName, 2, &start)) {
-    ReportError(kMissingMessage, argument);
+    ReportPathError(kMissingMessage, argument);
     return -1;
   }
   if (start.size() == 2 && static_cast<unsigned char>(start[0]) == 0xFF &&
@@ -84,7 +84,7 @@ int TakeOutput(const char* argument) {
     return -1;
   }
   if (!CheckOutputFile(g_settings.outputName, &g_settings.output)) {
-    ReportError("不当なファイル\"%s\"です", argument);
+    ReportPathError("不当なファイル\"%s\"です", argument);
     return -1;
   }
   PrintSetting("◇出力ファイル名は %s です\n", argument);
@@ -113,7 +113,7 @@ int TakeMemoryValue(const char* word) {
 int TakeFolderValue(const char* word) {
   SetWorkFolder(word);
   if (!plat::IsFolder(word)) {
-    ReportError("[%s] はディレクトリではありません", word);
+    ReportPathError("[%s] はディレクトリではありません", word);
     return -1;
   }
   PrintSetting("◇ソート用の作業領域は %s です\n", word);
@@ -221,7 +221,7 @@ int TakeKeys(const std::string& keyText, KeySpecTable* table) {
 int TakeFirstLineLength() {
   std::string start;
   if (!ReadFileStart(g_settings.inputName, kFirstLineProbe, &start)) {
-    ReportError(kMissingMessage, g_settings.inputName.c_str());
+    ReportPathError(kMissingMessage, g_settings.inputName);
     return -1;
   }
   g_settings.firstLineLength =

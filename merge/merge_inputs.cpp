@@ -111,7 +111,7 @@ int OpenListedFiles(const MergeSettings& settings, MergeInputList* inputs) {
     if (input->path.empty() || !OpenInputFile(input->path, &input->reader)) {
       CloseListReader();
       CloseMergeInputs(inputs);
-      ReportError(kMissingInput, input->path.c_str());
+      ReportPathError(kMissingInput, input->path);
       return -1;
     }
     inputs->push_back(std::move(input));

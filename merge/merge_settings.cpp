@@ -50,7 +50,7 @@ int CheckOutputPath(MergeSettings* settings) {
     }
   }
   if (!CheckOutputFile(output, &settings->output)) {
-    ReportError("不当なファイル\"%s\"です", output.c_str());
+    ReportPathError("不当なファイル\"%s\"です", output);
     return -1;
   }
   return 0;
@@ -95,7 +95,7 @@ int ParseMergeCommandLine(int argc, char** argv, KeyConversion convertKeys,
   if (argc < 3) return -1;
   settings->listPath = argv[1];
   if (!plat::IsReadableFile(settings->listPath)) {
-    ReportError("\"%s\"は存在しません", settings->listPath.c_str());
+    ReportPathError("\"%s\"は存在しません", settings->listPath);
     return -1;
   }
   settings->outputPath = argv[2];

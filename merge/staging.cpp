@@ -27,7 +27,7 @@ int CountListLines(const std::string& list) {
 }
 
 std::string WithSeparator(std::string folder) {
-  if (folder.empty() || folder.back() != plat::PathSeparator()) folder += plat::PathSeparator();
+  if (!plat::EndsInSeparator(folder)) folder += plat::PathSeparator();
   return folder;
 }
 

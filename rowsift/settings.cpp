@@ -76,7 +76,7 @@ bool AcceptOutput(SortSettings* s) {
     return false;
   }
   if (!CheckOutputFile(s->outputName, &s->output)) {
-    ReportError("不当なファイル\"%s\"です", s->outputName.c_str());
+    ReportPathError("不当なファイル\"%s\"です", s->outputName);
     return false;
   }
   PrintSetting("◇出力ファイル名は %s です\n", s->outputName.c_str());
@@ -134,7 +134,7 @@ bool ReadWords(const std::string& words, SortSettings* s, std::string* keyText) 
       pending = Pending::kNone;
     } else if (pending == Pending::kFolder) {
       if (!plat::IsFolder(w)) {
-        ReportError("[%s] はディレクトリではありません", w);
+        ReportPathError("[%s] はディレクトリではありません", w);
         return false;
       }
       SetWorkFolder(w);
@@ -220,7 +220,7 @@ int ParseSortArguments(int argc, const char* const* argv, SortSettings* s) {
   if (!CheckSortInput(s->inputName)) return -1;
   bool utf8Mark = false;
   if (!ReadByteOrderMark(s->inputName, &s->byteOrderMark, &utf8Mark)) {
-    ReportError(kMissingInput, s->inputName.c_str());
+    ReportPathError(kMissingInput, s->inputName);
     return -1;
   }
   if (s->byteOrderMark) words = "/W ";
@@ -238,7 +238,7 @@ int ParseSortArguments(int argc, const char* const* argv, SortSettings* s) {
   if (!ReadKeys(keyText, s)) return -1;
   s->firstLineLength = MeasureFirstLine(s->inputName, s->wide, s->byteOrderMark);
   if (s->firstLineLength < 0) {
-    ReportError(kMissingInput, s->inputName.c_str());
+    ReportPathError(kMissingInput, s->inputName);
     return -1;
   }
   // An empty input is sorted like any other: its output is empty. Only an input that

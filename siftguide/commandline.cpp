@@ -15,7 +15,6 @@
 #include "common/platform/process.h"
 #include "common/words.h"
 #include "common/workfile.h"
-#include "sortcore/sjis.h"
 
 namespace guide {
 namespace {
@@ -32,14 +31,18 @@ char SeparatorOf(CommandStyle style) {
   return IsWindows(style) ? '\\' : '/';
 }
 
-// The position after the last separator that is a character of its own (Windows:
-// the Shift_JIS rule; elsewhere every ASCII byte is one), or 0 when there is none.
+// How the paths of a command divide into characters: the Shift_JIS rule for Windows,
+// where a trail byte 0x5C is never a separator.
+plat::PathRule PathRuleOf(CommandStyle style) {
+  return IsWindows(style) ? plat::PathRule::kWindows : plat::PathRule::kPosix;
+}
+
+// The position after the last separator that is a character of its own, or 0 when
+// there is none.
 std::size_t AfterLastSeparator(const std::string& path, CommandStyle style) {
-  const char separator = SeparatorOf(style);
   std::size_t after = 0;
   for (std::size_t i = 0; i < path.size(); ++i) {
-    if (path[i] == separator) after = i + 1;
-    if (IsWindows(style) && tw::IsShiftJisLeadByte(static_cast<unsigned char>(path[i]))) ++i;
+    if (plat::IsSeparatorAt(path.c_str(), i, PathRuleOf(style))) after = i + 1;
   }
   return after;
 }
@@ -96,10 +99,12 @@ std::string BoxText(const std::string& text) {
   return text.substr(0, kBoxNumberCharacters);
 }
 
-// The work folder as it goes into the command, without one trailing separator.
+// The work folder as it goes into the command, without one trailing separator. A
+// folder ending in 表 or ソ keeps its last character whole: their second byte is 0x5C,
+// the byte of "\\", and is no separator.
 std::string WorkFolderWord(const std::string& folder, CommandStyle style) {
   std::string text = folder.substr(0, kPathBytes);
-  if (!text.empty() && text.back() == SeparatorOf(style)) text.pop_back();
+  if (plat::EndsInSeparator(text, PathRuleOf(style))) text.pop_back();
   return text;
 }
 

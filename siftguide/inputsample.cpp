@@ -8,7 +8,6 @@
 
 #include "common/platform/console.h"
 #include "common/platform/files.h"
-#include "sortcore/sjis.h"
 
 namespace guide {
 namespace {
@@ -138,13 +137,27 @@ void ForEachFieldEnd(const std::string& line, char delimiter, Visit onDelimiter)
   }
 }
 
+plat::PathRule PathRuleFor(bool windowsPaths) {
+  return windowsPaths ? plat::PathRule::kWindows : plat::PathRule::kPosix;
+}
+
 // The last position of `wanted` that is a character of its own: with the Shift_JIS
 // rule a byte after a lead byte is the second byte of a character. npos when none.
-std::size_t LastCharacter(const std::string& text, char wanted, bool shiftJisRule) {
+std::size_t LastCharacter(const std::string& text, char wanted, bool windowsPaths) {
   std::size_t found = std::string::npos;
   for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == wanted) found = i;
-    if (shiftJisRule && tw::IsShiftJisLeadByte(static_cast<unsigned char>(text[i]))) ++i;
+    if (text[i] == wanted && plat::IsCharacterStartAt(text.c_str(), i, PathRuleFor(windowsPaths))) {
+      found = i;
+    }
+  }
+  return found;
+}
+
+// The last separator of a path that is a character of its own; npos when none.
+std::size_t LastSeparator(const std::string& path, bool windowsPaths) {
+  std::size_t found = std::string::npos;
+  for (std::size_t i = 0; i < path.size(); ++i) {
+    if (plat::IsSeparatorAt(path.c_str(), i, PathRuleFor(windowsPaths))) found = i;
   }
   return found;
 }
@@ -263,7 +276,7 @@ std::string ProposeOutputName(const std::string& inputPath, const TimeOfDay& now
                               bool windowsPaths) {
   const std::string& path = inputPath;
   const char separator = windowsPaths ? '\\' : '/';
-  std::size_t slash = LastCharacter(path, separator, windowsPaths);
+  std::size_t slash = LastSeparator(path, windowsPaths);
   std::string folder =
       slash == std::string::npos ? std::string(".") + separator : path.substr(0, slash + 1);
   std::string name = slash == std::string::npos ? path : path.substr(slash + 1);

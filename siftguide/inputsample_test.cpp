@@ -262,6 +262,8 @@ const NameCase kNameCases[] = {
     {"C:\\a.b\\c.tar.gz", true, "C:\\a.b\\c.tar_153012.gz"},
     {"C:\\\x95\x5C\\x.csv", true, "C:\\\x95\x5C\\x_153012.csv"},
     {"\x95\x5C.csv", true, ".\\\x95\x5C_153012.csv"},
+    {"C:/data/sales.csv", true, "C:/data/sales_153012.csv"},
+    {"C:\\\x83\x5C\x97\x5C.csv", true, "C:\\\x83\x5C\x97\x5C_153012.csv"},
     {"/home/u/a.b.csv", false, "/home/u/a.b_153012.csv"},
     {"dir.d/file", false, "dir.d/file_153012"},
     {"sales.csv", false, "./sales_153012.csv"},

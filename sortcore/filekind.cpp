@@ -27,7 +27,7 @@ bool CheckSortInput(const std::string& path) {
     case plat::PathKind::kRegular:
       return true;
     case plat::PathKind::kMissing:
-      ReportError("\"%s\"は存在しません", path.c_str());
+      ReportPathError("\"%s\"は存在しません", path);
       return false;
     case plat::PathKind::kFolder:
     case plat::PathKind::kOther:

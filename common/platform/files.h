@@ -88,6 +88,57 @@ bool IsSameFile(const std::string& a, const std::string& b);
 
 char PathSeparator();  // '\\' on Windows, '/' elsewhere
 
+// How the bytes of a path (or of a command-line word) divide into characters. On
+// Windows paths are CP932 text: a lead byte (0x81-0x9F, 0xE0-0xFC) and the byte after
+// it form one character, so a trail byte, 0x5C (the byte of "\\") included, is never
+// a separator: 表 ソ 能 十 予 end in it. "\\" and "/" separate there. On POSIX systems
+// paths are UTF-8, where no ASCII byte is part of a multibyte character and every
+// "/" separates. Every look at the separators or the last byte of a path goes
+// through IsSeparatorAt, so that a name is never cut inside a character.
+enum class PathRule {
+  kWindows,  // CP932: "\\" and "/" separate where they start a character
+  kPosix,    // UTF-8: every "/" separates
+};
+PathRule NativePathRule();  // kWindows on Windows, kPosix elsewhere
+
+inline bool IsCp932LeadByte(unsigned char byte) {
+  return (byte >= 0x81 && byte <= 0x9F) || (byte >= 0xE0 && byte <= 0xFC);
+}
+
+// True when text[pos] starts a character by `rule` (under kPosix every byte does).
+// The walk goes from the start of the text, since a byte alone cannot tell whether it
+// is a trail byte; it stops early when the byte before pos is no lead byte.
+inline bool IsCharacterStartAt(const char* text, std::size_t pos,
+                               PathRule rule = NativePathRule()) {
+  if (rule == PathRule::kPosix || pos == 0) return true;
+  if (!IsCp932LeadByte(static_cast<unsigned char>(text[pos - 1]))) return true;
+  std::size_t i = 0;
+  while (i < pos) {
+    bool pair = IsCp932LeadByte(static_cast<unsigned char>(text[i])) && text[i + 1] != '\0';
+    i += pair ? 2 : 1;
+  }
+  return i == pos;
+}
+
+// True when text[pos] separates the parts of a path by `rule`: a "\\" or "/" that is
+// a character of its own on Windows, any "/" elsewhere.
+inline bool IsSeparatorAt(const char* text, std::size_t pos, PathRule rule = NativePathRule()) {
+  char c = text[pos];
+  if (rule == PathRule::kPosix) return c == '/';
+  return (c == '\\' || c == '/') && IsCharacterStartAt(text, pos, rule);
+}
+
+// True when the last byte of `path` is a separator of its own.
+inline bool EndsInSeparator(const std::string& path, PathRule rule = NativePathRule()) {
+  return !path.empty() && IsSeparatorAt(path.c_str(), path.size() - 1, rule);
+}
+
+// True when the system refuses `path` for its length: a name or the whole path is
+// longer than the file system takes (on Windows, past the 32,767 characters of a
+// path with the "\\\\?\\" prefix or the 255 of one name). A path that merely does not
+// exist is not too long.
+bool IsPathTooLong(const std::string& path);
+
 // Fault seam. Each kind of call is counted from program start; when a plan is set,
 // the call whose count equals it fails as the system call would (and sets errno or
 // the last error). TARNWICK_FAULT="write:3" in the environment sets a plan at start

@@ -404,7 +404,7 @@ bool ListFolder(const std::string& path, std::vector<std::string>* names) {
 
 bool MakePrivateFolder(const std::string& parent, const std::string& prefix, std::string* made) {
   std::string pattern = parent;
-  if (!pattern.empty() && pattern.back() != '/') pattern += '/';
+  if (!pattern.empty() && !EndsInSeparator(pattern)) pattern += '/';
   pattern += prefix + "XXXXXX";
   std::vector<char> name(pattern.begin(), pattern.end());
   name.push_back('\0');
@@ -431,6 +431,16 @@ bool IsSameFile(const std::string& a, const std::string& b) {
 
 char PathSeparator() {
   return '/';
+}
+
+PathRule NativePathRule() {
+  return PathRule::kPosix;
+}
+
+bool IsPathTooLong(const std::string& path) {
+  struct stat info;
+  // The kernel checks the whole length first and each name as it walks to it.
+  return !path.empty() && ::lstat(path.c_str(), &info) != 0 && errno == ENAMETOOLONG;
 }
 
 }  // namespace plat

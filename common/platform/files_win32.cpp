@@ -1,10 +1,18 @@
-// Files and folders on Windows: CreateFileA handles shared for reading and writing,
+// Files and folders on Windows: CreateFileW handles shared for reading and writing,
 // ReadFile/WriteFile in chunks that fit a DWORD, identity from the volume serial and
-// file index, MoveFileExA, access lists for the current account, and folder walks
-// with FindFirstFileA that remove links without entering them.
+// file index, MoveFileExW, access lists for the current account, and folder walks
+// with FindFirstFileW that remove links without entering them.
+//
+// Paths come in the ANSI code page (932 on the Japanese Windows the suite is made
+// for), as the programs take them from their command line. Every call that names a
+// file converts its path to UTF-16, makes it a full path ("/" becomes a backslash, a
+// relative path is taken from the current folder) and puts the \\?\ prefix before
+// a drive or server path, so that paths past the 260 characters of the ANSI calls
+// (up to 32,767) work. Device names such as NUL and COM1 keep their own form.
 #include <windows.h>
 
 #include <cstdio>
+#include <cwchar>
 #include <string>
 #include <vector>
 
@@ -27,18 +35,90 @@ HANDLE Handle(FileHandle file) {
   return reinterpret_cast<HANDLE>(file);
 }
 
-DWORD AttributesOf(const std::string& path) {
+// The longest path the wide calls take, and the longest name of one folder or file.
+constexpr std::size_t kLongestPath = 32767;
+constexpr std::size_t kLongestName = 255;
+
+std::string JoinPath(const std::string& folder, const std::string& name) {
+  if (EndsInSeparator(folder)) return folder + name;
+  return folder + "\\" + name;
+}
+
+std::wstring JoinWide(const std::wstring& folder, const std::wstring& name) {
+  if (!folder.empty() && folder.back() == L'\\') return folder + name;
+  return folder + L"\\" + name;
+}
+
+std::wstring Widen(const std::string& text) {
+  if (text.empty()) return std::wstring();
+  int n = ::MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+  std::wstring wide(static_cast<std::size_t>(n), L'\0');
+  ::MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), &wide[0], n);
+  return wide;
+}
+
+std::string Narrow(const wchar_t* wide) {
+  int n = ::WideCharToMultiByte(CP_ACP, 0, wide, -1, nullptr, 0, nullptr, nullptr);
+  if (n <= 1) return std::string();
+  std::string text(static_cast<std::size_t>(n), '\0');
+  ::WideCharToMultiByte(CP_ACP, 0, wide, -1, &text[0], n, nullptr, nullptr);
+  text.resize(static_cast<std::size_t>(n) - 1);
+  return text;
+}
+
+bool StartsWith(const std::wstring& text, const wchar_t* head) {
+  return text.compare(0, std::wcslen(head), head) == 0;
+}
+
+// The full form of a path: the current folder before a relative one, each "/" turned
+// into a backslash, "." and ".." resolved. Empty when the system cannot make it.
+std::wstring FullPathOf(const std::wstring& wide) {
+  DWORD size = ::GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
+  if (size == 0) return std::wstring();
+  std::wstring full(size, L'\0');
+  DWORD n = ::GetFullPathNameW(wide.c_str(), size, &full[0], nullptr);
+  if (n == 0 || n >= size) return std::wstring();
+  full.resize(n);
+  return full;
+}
+
+// Collapses runs of separators after the first `keep` characters: a path with the
+// prefix is used as it stands, and an empty name in it would be refused.
+std::wstring CollapseSeparators(const std::wstring& path, std::size_t keep) {
+  std::wstring result = path.substr(0, keep);
+  for (std::size_t i = keep; i < path.size(); ++i) {
+    if (path[i] == L'\\' && !result.empty() && result.back() == L'\\') continue;
+    result += path[i];
+  }
+  return result;
+}
+
+// The name the wide calls get for `path`: the full path with the prefix for a drive
+// or server path (\\?\C:\dir\name, \\?\UNC\server\share\name); a device path
+// (\\.\NUL, which NUL and COM1 become) or a path that already has the prefix as it is.
+std::wstring SystemPath(const std::string& path) {
+  std::wstring wide = Widen(path);
+  if (wide.empty() || StartsWith(wide, L"\\\\?\\") || StartsWith(wide, L"\\\\.\\")) return wide;
+  std::wstring full = FullPathOf(wide);
+  if (full.empty() || StartsWith(full, L"\\\\.\\") || StartsWith(full, L"\\\\?\\")) {
+    return full.empty() ? wide : full;
+  }
+  if (StartsWith(full, L"\\\\")) return L"\\\\?\\UNC\\" + CollapseSeparators(full.substr(2), 0);
+  if (full.size() >= 3 && full[1] == L':') return L"\\\\?\\" + CollapseSeparators(full, 3);
+  return full;
+}
+
+DWORD AttributesOf(const std::wstring& path) {
   if (path.empty()) return INVALID_FILE_ATTRIBUTES;
-  return ::GetFileAttributesA(path.c_str());
+  return ::GetFileAttributesW(path.c_str());
+}
+
+DWORD AttributesOf(const std::string& path) {
+  return AttributesOf(SystemPath(path));
 }
 
 bool IsFolderAttributes(DWORD attributes) {
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
-}
-
-std::string JoinPath(const std::string& folder, const std::string& name) {
-  if (!folder.empty() && (folder.back() == '\\' || folder.back() == '/')) return folder + name;
-  return folder + "\\" + name;
 }
 
 // The security identifier of the account that runs the program, copied into `sid`.
@@ -77,43 +157,66 @@ bool BuildCurrentUserDescriptor(SECURITY_DESCRIPTOR* descriptor, std::vector<BYT
 
 // Deletes a file, clearing its read-only attribute when that is what refused it, as
 // POSIX lets the owner of a folder delete a read-only file in it.
-bool RemoveOneFile(const std::string& path) {
-  if (::DeleteFileA(path.c_str())) return true;
+bool RemoveOneFile(const std::wstring& path) {
+  if (::DeleteFileW(path.c_str())) return true;
+  DWORD error = ::GetLastError();
   DWORD attributes = AttributesOf(path);
   if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0) {
-    ::SetFileAttributesA(path.c_str(), attributes & ~DWORD{FILE_ATTRIBUTE_READONLY});
-    return ::DeleteFileA(path.c_str()) != 0;
+    ::SetFileAttributesW(path.c_str(), attributes & ~DWORD{FILE_ATTRIBUTE_READONLY});
+    return ::DeleteFileW(path.c_str()) != 0;
   }
+  ::SetLastError(error);
   return false;
 }
 
-bool RemoveFolderContents(const std::string& folder);
+bool RemoveFolderContents(const std::wstring& folder);
 
 // Removes one entry found in a folder walk. A folder that is a link (a junction or
 // a symbolic link) is removed as a link; its target is left alone.
-bool RemoveFoundEntry(const std::string& path, const WIN32_FIND_DATAA& found) {
+bool RemoveFoundEntry(const std::wstring& path, const WIN32_FIND_DATAW& found) {
   bool folder = (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
   bool link = (found.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
   if (!folder) return RemoveOneFile(path);
   bool inside = link || RemoveFolderContents(path);
-  return ::RemoveDirectoryA(path.c_str()) != 0 && inside;
+  return ::RemoveDirectoryW(path.c_str()) != 0 && inside;
 }
 
-bool IsDotEntry(const char* name) {
-  return name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'));
+bool IsDotEntry(const wchar_t* name) {
+  return name[0] == L'.' && (name[1] == L'\0' || (name[1] == L'.' && name[2] == L'\0'));
 }
 
-bool RemoveFolderContents(const std::string& folder) {
-  WIN32_FIND_DATAA found;
-  HANDLE search = ::FindFirstFileA(JoinPath(folder, "*").c_str(), &found);
+// The folder's entries are walked in UTF-16, so that a name with no form in the
+// ANSI code page is removed too.
+bool RemoveFolderContents(const std::wstring& folder) {
+  WIN32_FIND_DATAW found;
+  HANDLE search = ::FindFirstFileW(JoinWide(folder, L"*").c_str(), &found);
   if (search == INVALID_HANDLE_VALUE) return ::GetLastError() == ERROR_FILE_NOT_FOUND;
   bool ok = true;
   do {
     if (IsDotEntry(found.cFileName)) continue;
-    ok = RemoveFoundEntry(JoinPath(folder, found.cFileName), found) && ok;
-  } while (::FindNextFileA(search, &found));
+    ok = RemoveFoundEntry(JoinWide(folder, found.cFileName), found) && ok;
+  } while (::FindNextFileW(search, &found));
   ::FindClose(search);
   return ok;
+}
+
+// Opens a path with no access asked for, so that a file in use can be examined too.
+HANDLE OpenForExamination(const std::string& path, DWORD flags) {
+  return ::CreateFileW(SystemPath(path).c_str(), 0,
+                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                       OPEN_EXISTING, flags, nullptr);
+}
+
+// True when one name between separators is longer than a file system takes.
+bool HasOverlongName(const std::wstring& path) {
+  std::size_t begin = 0;
+  while (begin <= path.size()) {
+    std::size_t end = path.find(L'\\', begin);
+    if (end == std::wstring::npos) end = path.size();
+    if (end - begin > kLongestName) return true;
+    begin = end + 1;
+  }
+  return false;
 }
 
 // A name part that is new for every call: process, time and a counter.
@@ -141,8 +244,8 @@ FileHandle OpenFile(const std::string& path, OpenMode mode) {
   DWORD disposition = OPEN_EXISTING;
   if (mode == OpenMode::kWriteTruncate) disposition = CREATE_ALWAYS;
   if (mode == OpenMode::kWriteAppend) disposition = OPEN_ALWAYS;
-  HANDLE file = ::CreateFileA(path.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                              disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
+  HANDLE file = ::CreateFileW(SystemPath(path).c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                              nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) return kNoFile;
   if (mode == OpenMode::kWriteAppend) {
     LARGE_INTEGER zero = {};
@@ -216,10 +319,8 @@ PathKind KindOfPath(const std::string& path) {
   DWORD attributes = AttributesOf(path);
   if (IsFolderAttributes(attributes)) return PathKind::kFolder;
   // Devices (NUL, CON, COM1, pipes) have no attributes of a file on disk; the handle
-  // tells what they are. No access is asked for, so a file in use is seen as well.
-  HANDLE file =
-      ::CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  // tells what they are.
+  HANDLE file = OpenForExamination(path, FILE_ATTRIBUTE_NORMAL);
   if (file == INVALID_HANDLE_VALUE) {
     return attributes == INVALID_FILE_ATTRIBUTES ? PathKind::kMissing : PathKind::kRegular;
   }
@@ -236,7 +337,7 @@ bool CreateUniqueFile(const std::string& prefix, std::string* made) {
   for (int attempt = 0; attempt < 100; ++attempt) {
     std::string path = prefix + UniqueNamePart();
     // CREATE_NEW fails on an existing name, so a file is never shared.
-    HANDLE file = ::CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+    HANDLE file = ::CreateFileW(SystemPath(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                                 FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file != INVALID_HANDLE_VALUE) {
       ::CloseHandle(file);
@@ -256,7 +357,9 @@ bool RenameFile(const std::string& from, const std::string& to, bool* otherFileS
     ::SetLastError(ERROR_WRITE_FAULT);
     return false;
   }
-  if (::MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING)) return true;
+  if (::MoveFileExW(SystemPath(from).c_str(), SystemPath(to).c_str(), MOVEFILE_REPLACE_EXISTING)) {
+    return true;
+  }
   if (otherFileSystem != nullptr) *otherFileSystem = ::GetLastError() == ERROR_NOT_SAME_DEVICE;
   return false;
 }
@@ -269,8 +372,9 @@ bool CopyPermissions(const std::string& from, const std::string& to) {
 bool IsReadableFile(const std::string& path) {
   DWORD attributes = AttributesOf(path);
   if (attributes == INVALID_FILE_ATTRIBUTES || IsFolderAttributes(attributes)) return false;
-  HANDLE file = ::CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                              nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  HANDLE file =
+      ::CreateFileW(SystemPath(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) return false;
   ::CloseHandle(file);
   return true;
@@ -282,7 +386,8 @@ bool IsExecutableFile(const std::string& path) {
 
 std::int64_t FileSize(const std::string& path) {
   WIN32_FILE_ATTRIBUTE_DATA data;
-  if (path.empty() || !::GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data)) {
+  if (path.empty() ||
+      !::GetFileAttributesExW(SystemPath(path).c_str(), GetFileExInfoStandard, &data)) {
     return -1;
   }
   return static_cast<std::int64_t>((static_cast<std::uint64_t>(data.nFileSizeHigh) << 32) |
@@ -290,22 +395,23 @@ std::int64_t FileSize(const std::string& path) {
 }
 
 bool CreateFolder(const std::string& path) {
-  return ::CreateDirectoryA(path.c_str(), nullptr) != 0;
+  return ::CreateDirectoryW(SystemPath(path).c_str(), nullptr) != 0;
 }
 
 bool RemoveFile(const std::string& path) {
-  if (RemoveOneFile(path)) return true;
+  if (RemoveOneFile(SystemPath(path))) return true;
   DWORD error = ::GetLastError();
   return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
 }
 
 bool RemoveFolderTree(const std::string& path) {
-  DWORD attributes = AttributesOf(path);
+  std::wstring folder = SystemPath(path);
+  DWORD attributes = AttributesOf(folder);
   if (attributes == INVALID_FILE_ATTRIBUTES) return true;
-  if (!IsFolderAttributes(attributes)) return RemoveOneFile(path);
+  if (!IsFolderAttributes(attributes)) return RemoveOneFile(folder);
   bool link = (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
-  bool inside = link || RemoveFolderContents(path);
-  return ::RemoveDirectoryA(path.c_str()) != 0 && inside;
+  bool inside = link || RemoveFolderContents(folder);
+  return ::RemoveDirectoryW(folder.c_str()) != 0 && inside;
 }
 
 bool RemoveFolderTreeOnInterrupt(const std::string& path) {
@@ -318,17 +424,18 @@ bool MoveFile(const std::string& from, const std::string& to) {
     ::SetLastError(ERROR_WRITE_FAULT);
     return false;
   }
-  return ::MoveFileExA(from.c_str(), to.c_str(),
+  return ::MoveFileExW(SystemPath(from).c_str(), SystemPath(to).c_str(),
                        MOVEFILE_REPLACE_EXISTING | MOVEFILE_COPY_ALLOWED) != 0;
 }
 
 bool ClearReadOnly(const std::string& path) {
-  DWORD attributes = AttributesOf(path);
+  std::wstring file = SystemPath(path);
+  DWORD attributes = AttributesOf(file);
   if (attributes == INVALID_FILE_ATTRIBUTES) return false;
   if ((attributes & FILE_ATTRIBUTE_READONLY) == 0) return true;
   DWORD cleared = attributes & ~DWORD{FILE_ATTRIBUTE_READONLY};
   if (cleared == 0) cleared = FILE_ATTRIBUTE_NORMAL;
-  return ::SetFileAttributesA(path.c_str(), cleared) != 0;
+  return ::SetFileAttributesW(file.c_str(), cleared) != 0;
 }
 
 int GrantFullAccessToCurrentUser(const std::string& path) {
@@ -336,23 +443,26 @@ int GrantFullAccessToCurrentUser(const std::string& path) {
   std::vector<BYTE> acl;
   std::vector<BYTE> sid;
   if (!BuildCurrentUserDescriptor(&descriptor, &acl, &sid)) return -1;
-  if (!::SetFileSecurityA(path.c_str(), DACL_SECURITY_INFORMATION, &descriptor)) return -1;
+  if (!::SetFileSecurityW(SystemPath(path).c_str(), DACL_SECURITY_INFORMATION, &descriptor)) {
+    return -1;
+  }
   return 0;
 }
 
 bool ChangeCurrentFolder(const std::string& path) {
-  return ::SetCurrentDirectoryA(path.c_str()) != 0;
+  // The current folder takes no prefixed path; it is set as given.
+  return ::SetCurrentDirectoryW(Widen(path).c_str()) != 0;
 }
 
 bool ListFolder(const std::string& path, std::vector<std::string>* names) {
   names->clear();
   if (!IsFolder(path)) return false;
-  WIN32_FIND_DATAA found;
-  HANDLE search = ::FindFirstFileA(JoinPath(path, "*").c_str(), &found);
+  WIN32_FIND_DATAW found;
+  HANDLE search = ::FindFirstFileW(JoinWide(SystemPath(path), L"*").c_str(), &found);
   if (search == INVALID_HANDLE_VALUE) return ::GetLastError() == ERROR_FILE_NOT_FOUND;
   do {
-    if (!IsDotEntry(found.cFileName)) names->push_back(found.cFileName);
-  } while (::FindNextFileA(search, &found));
+    if (!IsDotEntry(found.cFileName)) names->push_back(Narrow(found.cFileName));
+  } while (::FindNextFileW(search, &found));
   ::FindClose(search);
   return true;
 }
@@ -369,8 +479,8 @@ bool MakePrivateFolder(const std::string& parent, const std::string& prefix, std
   SECURITY_ATTRIBUTES security = {sizeof security, &descriptor, FALSE};
   for (int attempt = 0; attempt < 100; ++attempt) {
     std::string path = JoinPath(parent, prefix + UniqueNamePart());
-    // CreateDirectoryA fails on an existing name, so a folder is never shared.
-    if (::CreateDirectoryA(path.c_str(), &security)) {
+    // CreateDirectoryW fails on an existing name, so a folder is never shared.
+    if (::CreateDirectoryW(SystemPath(path).c_str(), &security)) {
       *made = path;
       return true;
     }
@@ -382,9 +492,7 @@ bool MakePrivateFolder(const std::string& parent, const std::string& prefix, std
 bool GetFileIdentity(const std::string& path, FileIdentity* identity) {
   if (path.empty()) return false;
   // No access is asked for: the attributes can be read even from a file in use.
-  HANDLE file =
-      ::CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                    nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  HANDLE file = OpenForExamination(path, FILE_FLAG_BACKUP_SEMANTICS);
   if (file == INVALID_HANDLE_VALUE) return false;
   BY_HANDLE_FILE_INFORMATION info;
   BOOL ok = ::GetFileInformationByHandle(file, &info);
@@ -404,6 +512,17 @@ bool IsSameFile(const std::string& a, const std::string& b) {
 
 char PathSeparator() {
   return '\\';
+}
+
+PathRule NativePathRule() {
+  return PathRule::kWindows;
+}
+
+bool IsPathTooLong(const std::string& path) {
+  std::wstring full = SystemPath(path);
+  if (full.size() > kLongestPath || HasOverlongName(full)) return true;
+  return AttributesOf(full) == INVALID_FILE_ATTRIBUTES &&
+         ::GetLastError() == ERROR_FILENAME_EXCED_RANGE;
 }
 
 }  // namespace plat

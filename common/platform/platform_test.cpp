@@ -301,6 +301,143 @@ TEST(PlatformFiles, MakePrivateFolderMakesNewUniqueFolders) {
   EXPECT_FALSE(plat::MakePrivateFolder(dir.File("missing"), "tw-", &none));
 }
 
+// ---- Path bytes ----
+
+constexpr plat::PathRule kWindowsRule = plat::PathRule::kWindows;
+constexpr plat::PathRule kPosixRule = plat::PathRule::kPosix;
+
+// The lead bytes of Shift_JIS, spelled here apart from the code under test.
+bool IsListedLeadByte(int byte) {
+  return (byte >= 0x81 && byte <= 0x9F) || (byte >= 0xE0 && byte <= 0xFC);
+}
+
+TEST(PlatformPathBytes, EveryLeadByteTakesTheByteAfterIt) {
+  for (int byte = 1; byte < 256; ++byte) {
+    const bool lead = IsListedLeadByte(byte);
+    const char c = static_cast<char>(byte);
+    const char backslashes[] = {c, '\\', '\\', '\0'};
+    const char slash[] = {c, '/', '\0'};
+    // After a lead byte, "\\" is the trail byte of one character; the next one is a
+    // character of its own again.
+    EXPECT_EQ(plat::IsCharacterStartAt(backslashes, 1, kWindowsRule), !lead) << byte;
+    EXPECT_EQ(plat::IsSeparatorAt(backslashes, 1, kWindowsRule), !lead) << byte;
+    EXPECT_TRUE(plat::IsSeparatorAt(backslashes, 2, kWindowsRule)) << byte;
+    EXPECT_EQ(plat::IsSeparatorAt(slash, 1, kWindowsRule), !lead) << byte;
+    EXPECT_EQ(plat::EndsInSeparator(std::string(backslashes, 2), kWindowsRule), !lead) << byte;
+    // UTF-8: every "/" separates, "\\" never does.
+    EXPECT_TRUE(plat::IsSeparatorAt(slash, 1, kPosixRule)) << byte;
+    EXPECT_FALSE(plat::IsSeparatorAt(backslashes, 1, kPosixRule)) << byte;
+    if (!lead) continue;
+    // Characters pair from the start: L L "\\" is one character and a separator,
+    // L L L "\\" ends in a character whose trail byte is "\\".
+    const char pair[] = {c, c, '\\', '\0'};
+    const char three[] = {c, c, c, '\\', '\0'};
+    EXPECT_TRUE(plat::IsSeparatorAt(pair, 2, kWindowsRule)) << byte;
+    EXPECT_FALSE(plat::IsSeparatorAt(three, 3, kWindowsRule)) << byte;
+    EXPECT_FALSE(plat::IsCharacterStartAt(three, 3, kWindowsRule)) << byte;
+  }
+}
+
+TEST(PlatformPathBytes, FoldersEndingInTrailByteCharactersNeedTheirSeparator) {
+  for (const char* c : {"\x95\x5C", "\x83\x5C", "\x94\x5C", "\x8F\x5C", "\x97\x5C"}) {
+    const std::string folder = std::string("C:\\data\\wk ") + c;
+    EXPECT_FALSE(plat::EndsInSeparator(folder, kWindowsRule)) << folder;
+    EXPECT_TRUE(plat::EndsInSeparator(folder + "\\", kWindowsRule)) << folder;
+    EXPECT_TRUE(plat::EndsInSeparator(folder + "/", kWindowsRule)) << folder;
+  }
+  EXPECT_FALSE(plat::EndsInSeparator("", kWindowsRule));
+  EXPECT_TRUE(plat::EndsInSeparator("/tmp/", kPosixRule));
+  EXPECT_FALSE(plat::EndsInSeparator("C:\\tmp\\", kPosixRule));
+  EXPECT_EQ(plat::NativePathRule(), kWindows ? kWindowsRule : kPosixRule);
+}
+
+// A private folder is made inside a folder whose name ends in 表 or ソ (0x5C last in
+// CP932), with or without a separator after it, and never beside it.
+TEST(PlatformFiles, PrivateFoldersGoInsideAFolderEndingInATrailByte) {
+  TempFolder dir;
+  for (const std::string& c : twtest::TrailByteCharacters()) {
+    const std::string parent = dir.File("wk " + c);
+    ASSERT_TRUE(plat::CreateFolder(parent)) << parent;
+    for (const std::string& given : {parent, parent + twtest::Sep()}) {
+      std::string made;
+      ASSERT_TRUE(plat::MakePrivateFolder(given, "tw-", &made)) << given;
+      EXPECT_EQ(made.rfind(parent + twtest::Sep() + "tw-", 0), 0u) << made;
+      std::vector<std::string> inside;
+      ASSERT_TRUE(plat::ListFolder(parent, &inside));
+      EXPECT_EQ(inside.size(), 1u) << given;
+      WriteFileBytes(made + twtest::Sep() + "run.000", "r");
+      EXPECT_TRUE(plat::RemoveFolderTree(made));
+      ASSERT_TRUE(plat::ListFolder(parent, &inside));
+      EXPECT_TRUE(inside.empty()) << given;
+    }
+  }
+  // Nothing was made beside the folders.
+  EXPECT_EQ(dir.Entries().size(), twtest::TrailByteCharacters().size());
+}
+
+// The name of level `level` of a deep chain: 100 characters, one of them 表, whose
+// second byte in CP932 is 0x5C.
+std::string DeepName(int level) {
+  return std::to_string(level) + (kWindows ? "\x95\x5C" : "\xE8\xA1\xA8") + std::string(97, 'd');
+}
+
+// A chain of folders deeper than `length` characters under `top`, made on the way.
+std::string MakeDeepFolder(const std::string& top, std::size_t length) {
+  std::string path = top;
+  for (int level = 0; path.size() < length; ++level) {
+    path += twtest::Sep() + DeepName(level);
+    if (!plat::CreateFolder(path)) return std::string();
+  }
+  return path;
+}
+
+// Paths of 300 and 1,000 characters work for every file operation of the layer
+// (Windows opens them past its 260 characters through the wide calls).
+TEST(PlatformFiles, LongPathsWorkForEveryOperation) {
+  for (std::size_t length : {300u, 1000u}) {
+    TempFolder dir;
+    const std::string deep = MakeDeepFolder(dir.path(), length);
+    ASSERT_FALSE(deep.empty()) << length;
+    const std::string file = deep + twtest::Sep() + "file.txt";
+    WriteFileBytes(file, "long");
+    EXPECT_EQ(ReadFileBytes(file), "long");
+    EXPECT_TRUE(plat::IsFolder(deep));
+    EXPECT_TRUE(plat::IsReadableFile(file));
+    EXPECT_EQ(plat::KindOfPath(file), plat::PathKind::kRegular);
+    EXPECT_EQ(plat::FileSize(file), 4);
+    EXPECT_FALSE(plat::IsPathTooLong(file));
+    const std::string moved = deep + twtest::Sep() + "moved.txt";
+    EXPECT_TRUE(plat::RenameFile(file, moved));
+    EXPECT_TRUE(plat::MoveFile(moved, file));
+    EXPECT_TRUE(plat::IsSameFile(file, deep + twtest::Sep() + "." + twtest::Sep() + "file.txt"));
+    std::string unique;
+    EXPECT_TRUE(plat::CreateUniqueFile(deep + twtest::Sep() + "u-", &unique));
+    EXPECT_TRUE(plat::RemoveFile(unique));
+    EXPECT_TRUE(plat::ClearReadOnly(file));
+    std::string made;
+    ASSERT_TRUE(plat::MakePrivateFolder(deep, "tw-", &made));
+    std::vector<std::string> names;
+    ASSERT_TRUE(plat::ListFolder(deep, &names));
+    EXPECT_EQ(names.size(), 2u);
+    // The whole chain goes with its top folder.
+    const std::string top = dir.File(DeepName(0));
+    EXPECT_TRUE(plat::RemoveFolderTree(top));
+    EXPECT_FALSE(plat::PathExists(file));
+    EXPECT_TRUE(dir.Entries().empty());
+  }
+}
+
+TEST(PlatformFiles, OnlyPathsTheSystemRefusesForTheirLengthAreTooLong) {
+  TempFolder dir;
+  EXPECT_FALSE(plat::IsPathTooLong(dir.File("missing.txt")));
+  EXPECT_FALSE(plat::IsPathTooLong(dir.File("missing") + twtest::Sep() + "x.txt"));
+  // No file system takes a name of 300 characters.
+  EXPECT_TRUE(plat::IsPathTooLong(dir.File(std::string(300, 'n'))));
+  EXPECT_TRUE(plat::IsPathTooLong(dir.File(std::string(300, 'n')) + twtest::Sep() + "x.txt"));
+  WriteFileBytes(dir.File("present.txt"), "x");
+  EXPECT_FALSE(plat::IsPathTooLong(dir.File("present.txt")));
+}
+
 // ---- Fault seam ----
 
 using PlatformFaults = FaultFree;
@@ -463,6 +600,18 @@ TEST(PlatformProcess, TheChildSeesTheEnvironmentWeSet) {
   ASSERT_TRUE(plat::UnsetEnvironmentValue("TW_PLATFORM_PROBE"));
   EXPECT_FALSE(plat::GetEnvironmentValue("TW_PLATFORM_PROBE", &value));
   EXPECT_EQ(RunHelper({"0", "env=TW_PLATFORM_PROBE"}).out, "(unset)");
+}
+
+// A value whose last character is a double-byte one (a work folder ending in 表)
+// comes back whole, in this process and in a child (Wine's ANSI call once cut it).
+TEST(PlatformProcess, EnvironmentValuesKeepTheirLastDoubleByteCharacter) {
+  const std::string folder =
+      std::string(kWindows ? "C:\\wk " : "/wk ") + twtest::TrailByteCharacters()[0];
+  twtest::ScopedEnv set("TW_PLATFORM_PROBE", folder);
+  std::string value;
+  EXPECT_TRUE(plat::GetEnvironmentValue("TW_PLATFORM_PROBE", &value));
+  EXPECT_EQ(value, folder);
+  EXPECT_EQ(RunHelper({"0", "env=TW_PLATFORM_PROBE"}).out, folder);
 }
 
 TEST(PlatformProcess, OwnProgramPathNamesThisProgram) {

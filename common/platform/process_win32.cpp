@@ -262,18 +262,43 @@ const char* ExecutableSuffix() {
   return ".exe";
 }
 
+namespace {
+
+std::wstring WideFromAnsi(const char* text) {
+  int n = ::MultiByteToWideChar(CP_ACP, 0, text, -1, nullptr, 0);
+  std::wstring wide(n > 0 ? static_cast<std::size_t>(n) : 1, L'\0');
+  if (n > 0) ::MultiByteToWideChar(CP_ACP, 0, text, -1, &wide[0], n);
+  wide.resize(wide.size() - 1);
+  return wide;
+}
+
+std::string AnsiFromWide(const wchar_t* wide, int units) {
+  if (units <= 0) return std::string();
+  int n = ::WideCharToMultiByte(CP_ACP, 0, wide, units, nullptr, 0, nullptr, nullptr);
+  std::string text(static_cast<std::size_t>(n), '\0');
+  ::WideCharToMultiByte(CP_ACP, 0, wide, units, &text[0], n, nullptr, nullptr);
+  return text;
+}
+
+}  // namespace
+
+// The value is read in UTF-16 and converted here: Wine's ANSI call counts the value
+// in UTF-16 units and cuts one with double-byte characters short (a TMP ending in 表
+// lost its last byte).
 bool GetEnvironmentValue(const char* name, std::string* value) {
-  std::vector<char> buffer(256);
+  const std::wstring wideName = WideFromAnsi(name);
+  std::vector<wchar_t> buffer(256);
   for (;;) {
     ::SetLastError(ERROR_SUCCESS);
-    DWORD n = ::GetEnvironmentVariableA(name, buffer.data(), static_cast<DWORD>(buffer.size()));
+    DWORD n = ::GetEnvironmentVariableW(wideName.c_str(), buffer.data(),
+                                        static_cast<DWORD>(buffer.size()));
     if (n == 0) {
       if (::GetLastError() == ERROR_ENVVAR_NOT_FOUND) return false;
       value->clear();  // set, but empty
       return true;
     }
     if (n < buffer.size()) {
-      value->assign(buffer.data(), n);
+      *value = AnsiFromWide(buffer.data(), static_cast<int>(n));
       return true;
     }
     buffer.resize(n + 1);

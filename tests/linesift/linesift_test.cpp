@@ -1,10 +1,12 @@
 // End-to-end tests of Linesift: whole lines and column keys, line ends, wide input,
 // standard output, sorts of many runs, and the ways a run fails. Every run must leave
 // its work folder empty.
+#include <filesystem>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "common/platform/process.h"
 #include "tests/linesift/linesift_fixture.h"
 
 namespace {
@@ -195,6 +197,37 @@ TEST(Linesift, ManyRunsMergeToTheSameResultAsOneChunk) {
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_TRUE(linetest::SameBytes(r.out, expected));
   EXPECT_FALSE(twtest::FileExists(folder.File("stdout")));
+  EXPECT_TRUE(folder.WorkEntries().empty());
+}
+
+// The work folder that TMP names (set in this test process, as every test of this
+// program sets it) is the one the runs are written to: a recording stand-in in
+// Lineweave's place reads the list of runs while they exist. Under Wine, a TMP set
+// in the Linux environment would not reach the program; this one must.
+TEST(Linesift, TheRunsAreWrittenInTheWorkFolderThatTmpNames) {
+  SortFolder folder;
+  std::mt19937 random(17);
+  std::string in = folder.Write("in.txt", CrLf(ManyLines(&random)));
+  const std::string bin = folder.File("bin");
+  ASSERT_TRUE(plat::CreateFolder(bin));
+  const std::string linesift = bin + twtest::Sep() + twtest::ProgramFileName("Linesift");
+  std::filesystem::copy_file(twtest::ProgramPath("Linesift"), linesift);
+  std::filesystem::path own(plat::OwnProgramPath());
+  std::filesystem::copy_file(own.parent_path() / twtest::ProgramFileName("rowsift_merge_recorder"),
+                             bin + twtest::Sep() + twtest::ProgramFileName("Lineweave"));
+  const std::string log = folder.File("recorder.log");
+  twtest::ScopedEnv logEnv("ROWSIFT_RECORDER_LOG", log);
+
+  twtest::RunResult r = twtest::RunProgram(linesift, {in, folder.File("out.txt"), "/M", "1"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  const std::string text = twtest::ReadFileBytes(log);
+  const std::size_t mark = text.find("--list--\n");
+  ASSERT_NE(mark, std::string::npos) << "the merge stand-in did not run";
+  const std::vector<std::string> runs = LinesOf(text.substr(mark + 9));
+  ASSERT_GE(runs.size(), 2u);
+  for (const std::string& run : runs) {
+    EXPECT_EQ(run.rfind(folder.work() + twtest::Sep() + "Tarnwick-", 0), 0u) << run;
+  }
   EXPECT_TRUE(folder.WorkEntries().empty());
 }
 

@@ -39,15 +39,15 @@ std::string FindSystemTempFolder() {
 const std::string g_systemTemp = FindSystemTempFolder();
 
 std::string JoinPath(const std::string& folder, const std::string& name) {
-  if (!folder.empty() && (folder.back() == '/' || folder.back() == plat::PathSeparator())) {
-    return folder + name;
-  }
+  if (plat::EndsInSeparator(folder)) return folder + name;
   return folder + plat::PathSeparator() + name;
 }
 
 // Appends one argument as CommandLineToArgvW and the C runtime read it back: quoted
 // when it is empty or holds a space, a tab or a quote; a quote is escaped with a
 // backslash, and the backslashes right before a quote (or the closing quote) doubled.
+// Only a backslash of its own counts: the runtime reads characters, and the second
+// byte 0x5C of 表 before the closing quote is no backslash.
 void AppendQuotedArgument(const std::string& word, std::string* line) {
   if (!word.empty() && word.find_first_of(" \t\"") == std::string::npos) {
     *line += word;
@@ -55,8 +55,9 @@ void AppendQuotedArgument(const std::string& word, std::string* line) {
   }
   *line += '"';
   std::size_t backslashes = 0;
-  for (char c : word) {
-    if (c == '\\') {
+  for (std::size_t i = 0; i < word.size(); ++i) {
+    const char c = word[i];
+    if (c == '\\' && plat::IsCharacterStartAt(word.c_str(), i)) {
       ++backslashes;
       continue;
     }
@@ -129,6 +130,13 @@ std::string ProgramFileName(const std::string& name) {
 
 std::string ProgramPath(const std::string& name) {
   return JoinPath(BinDir(), ProgramFileName(name));
+}
+
+std::vector<std::string> TrailByteCharacters() {
+  if (plat::NativePathRule() == plat::PathRule::kWindows) {
+    return {"\x95\x5C", "\x83\x5C", "\x94\x5C", "\x8F\x5C", "\x97\x5C"};
+  }
+  return {"\xE8\xA1\xA8", "\xE3\x82\xBD", "\xE8\x83\xBD", "\xE5\x8D\x81", "\xE4\xBA\x88"};
 }
 
 char Sep() {

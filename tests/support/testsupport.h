@@ -16,6 +16,11 @@ std::string ProgramPath(const std::string& name);
 std::string ProgramFileName(const std::string& name);
 char Sep();  // the path separator
 
+// 表 ソ 能 十 予 in the platform's narrow encoding. In CP932 (Windows) the second byte
+// of each is 0x5C, the byte of "\\", which a path must never take for a separator; in
+// UTF-8 (Linux) they are spelled without it, and the same cases must pass there too.
+std::vector<std::string> TrailByteCharacters();
+
 // Whether the long-running cases (inputs of hundreds of megabytes, tens of thousands
 // of processes) are to run: only in the native build without sanitizers, where ctest
 // sets TW_HEAVY_TESTS=1. Sanitizer and Wine runs keep to the smaller cases.
