@@ -75,32 +75,45 @@ bool CanWriteExisting(const std::string& path) {
   return true;
 }
 
-// Copies a file's bytes to an open destination; false on any failure.
-bool CopyInto(const std::string& from, plat::FileHandle to) {
+// Copies a file's bytes to an open destination: kDone, kNotWritten when a write
+// failed, kRefused when the file could not be read.
+Delivery CopyInto(const std::string& from, plat::FileHandle to) {
   plat::FileHandle in = plat::OpenFile(from, plat::OpenMode::kRead);
-  if (in == plat::kNoFile) return false;
+  if (in == plat::kNoFile) return Delivery::kRefused;
   std::vector<char> block(kCopyBlock);
-  bool ok = true;
+  Delivery copied = Delivery::kDone;
   for (;;) {
     std::int64_t got = plat::ReadFile(in, block.data(), block.size());
     if (got <= 0) {
-      ok = got == 0;
+      if (got < 0) copied = Delivery::kRefused;
       break;
     }
     if (plat::WriteFile(to, block.data(), static_cast<std::size_t>(got)) != got) {
-      ok = false;
+      copied = Delivery::kNotWritten;
       break;
     }
   }
   plat::CloseFile(in);
-  return ok;
+  return copied;
 }
 
-bool CopyFileTo(const std::string& from, const std::string& to, plat::OpenMode mode) {
+// A close that fails may have lost data the system still held: the copy is then not
+// written whole.
+Delivery CopyFileTo(const std::string& from, const std::string& to, plat::OpenMode mode) {
   plat::FileHandle out = plat::OpenFile(to, mode);
-  if (out == plat::kNoFile) return false;
-  bool copied = CopyInto(from, out);
-  return plat::CloseFile(out) && copied;
+  if (out == plat::kNoFile) return Delivery::kRefused;
+  Delivery copied = CopyInto(from, out);
+  if (!plat::CloseFile(out) && copied == Delivery::kDone) copied = Delivery::kNotWritten;
+  return copied;
+}
+
+// Moves the file into the temporary file beside the target: renamed on one file
+// system, copied across two.
+Delivery MoveIntoTemp(const std::string& file, const OutputFile& output) {
+  bool otherFileSystem = false;
+  if (plat::RenameFile(file, output.writePath, &otherFileSystem)) return Delivery::kDone;
+  if (!otherFileSystem) return Delivery::kRefused;
+  return CopyFileTo(file, output.writePath, plat::OpenMode::kWriteTruncate);
 }
 
 }  // namespace
@@ -127,10 +140,12 @@ bool CheckOutputFile(const std::string& name, OutputFile* output) {
 bool BeginOutputFile(OutputFile* output) {
   if (output->direct) {
     output->writePath = output->target;
-    return true;
+  } else if (output->writePath.empty() && !MakeTempBeside(output->target, &output->writePath)) {
+    return false;
   }
-  if (!output->writePath.empty()) return true;
-  return MakeTempBeside(output->target, &output->writePath);
+  // A write that fails names the output as the user gave it.
+  ShowFileAs(output->writePath, output->name);
+  return true;
 }
 
 bool CommitOutputFile(OutputFile* output) {
@@ -155,19 +170,19 @@ void AbandonOutputFile(OutputFile* output) {
   output->writePath.clear();
 }
 
-bool DeliverFileAsOutput(const std::string& file, OutputFile* output) {
-  bool delivered;
+Delivery DeliverFileAsOutput(const std::string& file, OutputFile* output) {
+  Delivery delivered;
   if (output->direct) {
     delivered = CopyFileTo(file, output->target, plat::OpenMode::kWriteExisting);
   } else if (!BeginOutputFile(output)) {
-    delivered = false;
+    delivered = Delivery::kRefused;
   } else {
-    bool otherFileSystem = false;
-    delivered = plat::RenameFile(file, output->writePath, &otherFileSystem);
-    if (!delivered && otherFileSystem) {
-      delivered = CopyFileTo(file, output->writePath, plat::OpenMode::kWriteTruncate);
+    delivered = MoveIntoTemp(file, *output);
+    if (delivered != Delivery::kDone) {
+      AbandonOutputFile(output);
+    } else if (!CommitOutputFile(output)) {
+      delivered = Delivery::kRefused;
     }
-    delivered = delivered ? CommitOutputFile(output) : (AbandonOutputFile(output), false);
   }
   plat::RemoveFile(file);
   return delivered;

@@ -36,8 +36,9 @@ using twtest::WriteFileBytes;
 class FaultFree : public ::testing::Test {
  protected:
   void TearDown() override {
-    for (plat::FaultSite site : {plat::FaultSite::kOpen, plat::FaultSite::kWrite,
-                                 plat::FaultSite::kClose, plat::FaultSite::kRename}) {
+    for (plat::FaultSite site :
+         {plat::FaultSite::kOpen, plat::FaultSite::kWrite, plat::FaultSite::kClose,
+          plat::FaultSite::kRename, plat::FaultSite::kEndOfFile}) {
       plat::FailNthCall(site, 0);
     }
   }
@@ -335,6 +336,24 @@ TEST_F(PlatformFaults, EachKindOfCallCanBeMadeToFail) {
   EXPECT_FALSE(plat::MoveFile(path, dir.File("g.txt")));
   EXPECT_EQ(ReadFileBytes(path), "content");
   EXPECT_TRUE(plat::MoveFile(path, dir.File("g.txt")));
+}
+
+// An "eof" fault is a read that finds the end of the file at once, as if the file had
+// been cut short: the second read here ends early, the third goes on where the
+// first stopped.
+TEST_F(PlatformFaults, AnEndOfFileFaultEndsOneReadEarly) {
+  TempFolder dir;
+  std::string path = dir.File("f.txt");
+  WriteFileBytes(path, "abcdef");
+  plat::FileHandle file = plat::OpenFile(path, plat::OpenMode::kRead);
+  ASSERT_NE(file, plat::kNoFile);
+  plat::FailNthCall(plat::FaultSite::kEndOfFile, 2);
+  char bytes[4] = {};
+  EXPECT_EQ(plat::ReadFile(file, bytes, 2), 2);
+  EXPECT_EQ(plat::ReadFile(file, bytes, 2), 0);
+  EXPECT_EQ(plat::ReadFile(file, bytes, 4), 4);
+  EXPECT_EQ(std::string(bytes, 4), "cdef");
+  EXPECT_TRUE(plat::CloseFile(file));
 }
 
 TEST_F(PlatformFaults, AClearedPlanFailsNothing) {
