@@ -52,6 +52,14 @@ bool MakeTempBeside(const std::string& target, std::string* made) {
   return true;
 }
 
+// Once the result is in place the run has succeeded: an interrupt from then on waits
+// for the program's normal end instead of ending it with a failure status over a
+// complete output. The deferral is never let go.
+void HoldInterruptsToTheEnd() {
+  static const plat::InterruptsDeferred* const held = new plat::InterruptsDeferred();
+  (void)held;
+}
+
 void ForgetTemp(bool remove) {
   plat::InterruptsDeferred deferred;
   if (remove && !g_pendingTemp.empty()) plat::RemoveFile(g_pendingTemp);
@@ -157,7 +165,10 @@ bool CommitOutputFile(OutputFile* output) {
   {
     plat::InterruptsDeferred deferred;
     renamed = plat::RenameFile(output->writePath, output->target);
-    if (renamed) g_pendingTemp.clear();
+    if (renamed) {
+      g_pendingTemp.clear();
+      HoldInterruptsToTheEnd();
+    }
   }
   if (!renamed) AbandonOutputFile(output);
   output->writePath.clear();

@@ -30,7 +30,8 @@ bool CheckOutputFile(const std::string& name, OutputFile* output);
 bool BeginOutputFile(OutputFile* output);
 // Puts the complete result in place: the temporary file is renamed over the target
 // (taking an existing file's permissions). False when that fails; the temporary file
-// is then removed and the target is as it was.
+// is then removed and the target is as it was. Once it is in place, an interrupt waits
+// for the program's normal end: the run has succeeded.
 bool CommitOutputFile(OutputFile* output);
 // Removes the temporary file of a result that failed; the target stays as it was.
 void AbandonOutputFile(OutputFile* output);

@@ -505,6 +505,20 @@ TEST(PlatformProcess, LocalTimeIsPlausible) {
   EXPECT_LE(now.second, 60);
 }
 
+// The time an interrupt report takes (without a lock) is the local time: the two agree
+// whenever no second ends between them (tried a few times).
+TEST(PlatformProcess, TheTimeOfAnInterruptIsTheLocalTime) {
+  bool agreed = false;
+  for (int attempt = 0; attempt < 5 && !agreed; ++attempt) {
+    const plat::LocalTime usual = plat::CurrentLocalTime();
+    const plat::LocalTime onInterrupt = plat::CurrentLocalTimeOnInterrupt();
+    agreed = usual.year == onInterrupt.year && usual.month == onInterrupt.month &&
+             usual.day == onInterrupt.day && usual.hour == onInterrupt.hour &&
+             usual.minute == onInterrupt.minute && usual.second == onInterrupt.second;
+  }
+  EXPECT_TRUE(agreed);
+}
+
 // ---- Console text ----
 
 TEST(PlatformConsole, Utf16ToCp932ConvertsUnitByUnit) {
