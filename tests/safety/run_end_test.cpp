@@ -35,11 +35,6 @@ std::vector<std::string> ErrorLines(const std::string& err) {
   return lines;
 }
 
-int CountLine(const std::string& err, const std::string& line) {
-  const std::vector<std::string> lines = twtest::Lines(twtest::MaskTimes(err));
-  return static_cast<int>(std::count(lines.begin(), lines.end(), line));
-}
-
 // Records in the reverse of their order, numbered so that every key is distinct.
 std::string ReversedRecords(int count) {
   std::string records;
@@ -104,6 +99,12 @@ TEST_F(SafetyTest, AnInputCutShortWhileReadIsAnError) {
 #if !defined(_WIN32)
 
 // ------------------------------------------------------------ a child with its streams
+
+// How many lines of `err` (times masked) are `line`.
+int CountLine(const std::string& err, const std::string& line) {
+  const std::vector<std::string> lines = twtest::Lines(twtest::MaskTimes(err));
+  return static_cast<int>(std::count(lines.begin(), lines.end(), line));
+}
 
 struct Started {
   pid_t pid = -1;
