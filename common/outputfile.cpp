@@ -52,6 +52,14 @@ bool MakeTempBeside(const std::string& target, std::string* made) {
   return true;
 }
 
+// Once the result is in place the run has succeeded: an interrupt from then on waits
+// for the program's normal end instead of ending it with a failure status over a
+// complete output. The deferral is never let go.
+void HoldInterruptsToTheEnd() {
+  static const plat::InterruptsDeferred* const held = new plat::InterruptsDeferred();
+  (void)held;
+}
+
 void ForgetTemp(bool remove) {
   plat::InterruptsDeferred deferred;
   if (remove && !g_pendingTemp.empty()) plat::RemoveFile(g_pendingTemp);
@@ -75,32 +83,45 @@ bool CanWriteExisting(const std::string& path) {
   return true;
 }
 
-// Copies a file's bytes to an open destination; false on any failure.
-bool CopyInto(const std::string& from, plat::FileHandle to) {
+// Copies a file's bytes to an open destination: kDone, kNotWritten when a write
+// failed, kRefused when the file could not be read.
+Delivery CopyInto(const std::string& from, plat::FileHandle to) {
   plat::FileHandle in = plat::OpenFile(from, plat::OpenMode::kRead);
-  if (in == plat::kNoFile) return false;
+  if (in == plat::kNoFile) return Delivery::kRefused;
   std::vector<char> block(kCopyBlock);
-  bool ok = true;
+  Delivery copied = Delivery::kDone;
   for (;;) {
     std::int64_t got = plat::ReadFile(in, block.data(), block.size());
     if (got <= 0) {
-      ok = got == 0;
+      if (got < 0) copied = Delivery::kRefused;
       break;
     }
     if (plat::WriteFile(to, block.data(), static_cast<std::size_t>(got)) != got) {
-      ok = false;
+      copied = Delivery::kNotWritten;
       break;
     }
   }
   plat::CloseFile(in);
-  return ok;
+  return copied;
 }
 
-bool CopyFileTo(const std::string& from, const std::string& to, plat::OpenMode mode) {
+// A close that fails may have lost data the system still held: the copy is then not
+// written whole.
+Delivery CopyFileTo(const std::string& from, const std::string& to, plat::OpenMode mode) {
   plat::FileHandle out = plat::OpenFile(to, mode);
-  if (out == plat::kNoFile) return false;
-  bool copied = CopyInto(from, out);
-  return plat::CloseFile(out) && copied;
+  if (out == plat::kNoFile) return Delivery::kRefused;
+  Delivery copied = CopyInto(from, out);
+  if (!plat::CloseFile(out) && copied == Delivery::kDone) copied = Delivery::kNotWritten;
+  return copied;
+}
+
+// Moves the file into the temporary file beside the target: renamed on one file
+// system, copied across two.
+Delivery MoveIntoTemp(const std::string& file, const OutputFile& output) {
+  bool otherFileSystem = false;
+  if (plat::RenameFile(file, output.writePath, &otherFileSystem)) return Delivery::kDone;
+  if (!otherFileSystem) return Delivery::kRefused;
+  return CopyFileTo(file, output.writePath, plat::OpenMode::kWriteTruncate);
 }
 
 }  // namespace
@@ -128,10 +149,12 @@ bool CheckOutputFile(const std::string& name, OutputFile* output) {
 bool BeginOutputFile(OutputFile* output) {
   if (output->direct) {
     output->writePath = output->target;
-    return true;
+  } else if (output->writePath.empty() && !MakeTempBeside(output->target, &output->writePath)) {
+    return false;
   }
-  if (!output->writePath.empty()) return true;
-  return MakeTempBeside(output->target, &output->writePath);
+  // A write that fails names the output as the user gave it.
+  ShowFileAs(output->writePath, output->name);
+  return true;
 }
 
 bool CommitOutputFile(OutputFile* output) {
@@ -143,7 +166,10 @@ bool CommitOutputFile(OutputFile* output) {
   {
     plat::InterruptsDeferred deferred;
     renamed = plat::RenameFile(output->writePath, output->target);
-    if (renamed) g_pendingTemp.clear();
+    if (renamed) {
+      g_pendingTemp.clear();
+      HoldInterruptsToTheEnd();
+    }
   }
   if (!renamed) AbandonOutputFile(output);
   output->writePath.clear();
@@ -156,19 +182,19 @@ void AbandonOutputFile(OutputFile* output) {
   output->writePath.clear();
 }
 
-bool DeliverFileAsOutput(const std::string& file, OutputFile* output) {
-  bool delivered;
+Delivery DeliverFileAsOutput(const std::string& file, OutputFile* output) {
+  Delivery delivered;
   if (output->direct) {
     delivered = CopyFileTo(file, output->target, plat::OpenMode::kWriteExisting);
   } else if (!BeginOutputFile(output)) {
-    delivered = false;
+    delivered = Delivery::kRefused;
   } else {
-    bool otherFileSystem = false;
-    delivered = plat::RenameFile(file, output->writePath, &otherFileSystem);
-    if (!delivered && otherFileSystem) {
-      delivered = CopyFileTo(file, output->writePath, plat::OpenMode::kWriteTruncate);
+    delivered = MoveIntoTemp(file, *output);
+    if (delivered != Delivery::kDone) {
+      AbandonOutputFile(output);
+    } else if (!CommitOutputFile(output)) {
+      delivered = Delivery::kRefused;
     }
-    delivered = delivered ? CommitOutputFile(output) : (AbandonOutputFile(output), false);
   }
   plat::RemoveFile(file);
   return delivered;

@@ -25,17 +25,26 @@ struct OutputFile {
 bool CheckOutputFile(const std::string& name, OutputFile* output);
 // Begins writing: makes the temporary file beside the target (its name is then in
 // `writePath`, and an interrupt removes it) or, for a direct output, names the
-// target itself. False when the temporary file cannot be made.
+// target itself. A write of it that fails is reported under the output's name.
+// False when the temporary file cannot be made.
 bool BeginOutputFile(OutputFile* output);
 // Puts the complete result in place: the temporary file is renamed over the target
 // (taking an existing file's permissions). False when that fails; the temporary file
-// is then removed and the target is as it was.
+// is then removed and the target is as it was. Once it is in place, an interrupt waits
+// for the program's normal end: the run has succeeded.
 bool CommitOutputFile(OutputFile* output);
 // Removes the temporary file of a result that failed; the target stays as it was.
 void AbandonOutputFile(OutputFile* output);
+// How DeliverFileAsOutput ended.
+enum class Delivery {
+  kDone,        // the file is the result
+  kRefused,     // the result could not be put in place (no file to write, no rename)
+  kNotWritten,  // a copy of the file could not be written whole (a full disk, a size limit)
+};
 // Makes a finished file (a sort's only run) the result and removes it: moved into
 // place (renamed when it lies on the target's file system, else copied), or copied
-// to a direct output. False when that fails, with the target unchanged.
-bool DeliverFileAsOutput(const std::string& file, OutputFile* output);
+// to a direct output. Anything but kDone leaves the target unchanged (a direct
+// output may have received part of the copy).
+Delivery DeliverFileAsOutput(const std::string& file, OutputFile* output);
 
 }  // namespace tw

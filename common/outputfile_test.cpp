@@ -92,9 +92,42 @@ TEST(OutputFile, AFinishedFileIsDeliveredWhole) {
   twtest::WriteFileBytes(target, "old");
   tw::OutputFile output;
   ASSERT_TRUE(tw::CheckOutputFile(target, &output));
-  ASSERT_TRUE(tw::DeliverFileAsOutput(run, &output));
+  ASSERT_EQ(tw::DeliverFileAsOutput(run, &output), tw::Delivery::kDone);
   EXPECT_EQ(folder.Entries(), (std::vector<std::string>{"out.txt"}));
   EXPECT_EQ(twtest::ReadFileBytes(target), "sorted");
+}
+
+// A copy whose writing failed (a full disk, a size limit) is told apart from a result
+// that could not be put in place, so that each gets its own message; the target of a
+// renamed result stays as it was.
+TEST(OutputFile, AWriteFailureIsToldFromARefusal) {
+  twtest::TempFolder folder;
+  const std::string device = OnWindows() ? "NUL" : "/dev/null";
+  const std::string file = folder.File("out.txt");
+  const struct {
+    const char* what;
+    std::string output;
+    plat::FaultSite site;
+    int n;
+    tw::Delivery expected;
+  } cases[] = {
+      {"a write of the copy", device, plat::FaultSite::kWrite, 1, tw::Delivery::kNotWritten},
+      {"the close of the copy", device, plat::FaultSite::kClose, 2, tw::Delivery::kNotWritten},
+      {"the open of the device", device, plat::FaultSite::kOpen, 1, tw::Delivery::kRefused},
+      {"the rename into place", file, plat::FaultSite::kRename, 1, tw::Delivery::kRefused},
+  };
+  for (const auto& c : cases) {
+    const std::string run = folder.File("run.000");
+    twtest::WriteFileBytes(run, "sorted");
+    twtest::WriteFileBytes(file, "old");
+    tw::OutputFile output;
+    ASSERT_TRUE(tw::CheckOutputFile(c.output, &output)) << c.what;
+    plat::FailNthCall(c.site, c.n);
+    EXPECT_EQ(tw::DeliverFileAsOutput(run, &output), c.expected) << c.what;
+    plat::FailNthCall(c.site, 0);
+    EXPECT_EQ(twtest::ReadFileBytes(file), "old") << c.what;
+    EXPECT_EQ(folder.Entries(), (std::vector<std::string>{"out.txt"})) << c.what;
+  }
 }
 
 TEST(OutputFile, LinksAreFollowedAndEndlessChainsRefused) {

@@ -48,6 +48,52 @@ void WriteFilled(std::FILE* stream, const std::string& format, const char* text,
   std::fwrite(format.data() + start, 1, format.size() - start, stream);
 }
 
+// The error line of an interrupt, made of pieces in the console's encoding that are
+// ready before any interrupt comes: the report itself only puts bytes together.
+struct InterruptLine {
+  std::string mark;         // "◆"
+  std::string interrupted;  // the message of an interrupt, with its line end
+  std::string brokenPipe;   // the message of a reader of standard output that went away
+};
+InterruptLine g_interruptLine;
+
+// Appends `value` as `digits` decimal digits with leading zeros.
+char* PutDigits(char* out, int value, int digits) {
+  for (int i = digits - 1; i >= 0; --i) {
+    out[i] = static_cast<char>('0' + value % 10);
+    value /= 10;
+  }
+  return out + digits;
+}
+
+char* PutBytes(char* out, const std::string& bytes) {
+  std::memcpy(out, bytes.data(), bytes.size());
+  return out + bytes.size();
+}
+
+// Runs in the interrupt handler: no allocation, no stream, one direct write.
+void WriteInterruptLine(plat::InterruptCause cause) {
+  const InterruptLine& line = g_interruptLine;
+  const plat::LocalTime now = plat::CurrentLocalTimeOnInterrupt();
+  char text[256];
+  char* at = PutBytes(text, line.mark);
+  at = PutDigits(at, now.year, 4);
+  *at++ = '/';
+  at = PutDigits(at, now.month, 2);
+  *at++ = '/';
+  at = PutDigits(at, now.day, 2);
+  *at++ = ' ';
+  at = PutDigits(at, now.hour, 2);
+  *at++ = ':';
+  at = PutDigits(at, now.minute, 2);
+  *at++ = ':';
+  at = PutDigits(at, now.second, 2);
+  *at++ = ' ';
+  at =
+      PutBytes(at, cause == plat::InterruptCause::kBrokenPipe ? line.brokenPipe : line.interrupted);
+  plat::WriteStandardError(text, static_cast<std::size_t>(at - text));
+}
+
 void PrintStamp(const char* word) {
   EraseProgressLine();
   plat::LocalTime now = plat::CurrentLocalTime();
@@ -112,6 +158,13 @@ void PrintStartStamp() {
 
 void PrintEndStamp() {
   PrintStamp("□終了");
+}
+
+void ReportInterrupts() {
+  g_interruptLine.mark = plat::ToConsoleText("◆");
+  g_interruptLine.interrupted = plat::ToConsoleText("処理を中断しました") + "\n";
+  g_interruptLine.brokenPipe = plat::ToConsoleText("標準出力のパイプが閉じられました") + "\n";
+  plat::SetInterruptReport(WriteInterruptLine);
 }
 
 void PrintPlainMessage(const char* format, const char* text) {

@@ -33,6 +33,13 @@ void PrintEndStamp();
 // "\n"), filled with at most one text; stderr is flushed after it.
 void PrintPlainMessage(const char* format, const char* text = nullptr);
 
+// From now on an interrupt that ends the program (Ctrl-C, SIGINT, SIGTERM, SIGHUP)
+// prints the error line "処理を中断しました", and a reader of standard output that
+// went away (SIGPIPE) the error line "標準出力のパイプが閉じられました", once, after
+// the interrupt handlers have removed what they remove. A child to which its parent
+// passed the interrupt on prints none: the parent prints it.
+void ReportInterrupts();
+
 // The time text "%04d/%02d/%02d %02d:%02d:%02d" of the current local time.
 const char* CurrentTimeText();
 // The same text for a given date and time (the formatting alone).

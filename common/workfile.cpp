@@ -26,12 +26,15 @@ namespace {
 
 constexpr std::int32_t kLargestBuffer = 256000000;
 constexpr std::int32_t kBufferStep = 1000000;
+constexpr const char* kDiskFullLine = "ハードディスクの容量が不足しています\n";
 
 std::string g_workFolder;           // the work folder, normalised by the name makers
 bool g_workFolderSet = false;       // false until set or first read
 std::string g_privateFolder;        // this run's private folder, or empty
 std::string g_folderBeforePrivate;  // the work folder the private one was made in
 WorkFileWriter g_writer;            // the one writer of the process
+std::string g_shownPath;            // a file the messages name otherwise
+std::string g_shownName;            // the name they give it
 void* (*g_allocate)(std::size_t) = std::malloc;
 std::int32_t g_firstBufferSize = kLargestBuffer;  // the first buffer size tried
 
@@ -119,8 +122,14 @@ bool FlushBuffer(WorkFileWriter* w) {
   return true;
 }
 
-void ReportDiskFull(WorkFileWriter* w) {
-  PrintPlainMessage("ハードディスクの容量が不足しています\n");
+// A write of the open file failed: the plain line each time, the error line that
+// names the file the first time.
+void ReportWriteFailure(WorkFileWriter* w) {
+  if (w->failed) {
+    PrintPlainMessage(kDiskFullLine);
+  } else {
+    ReportDiskFull(w->path == g_shownPath ? g_shownName : w->path);
+  }
   w->failed = true;
 }
 
@@ -143,7 +152,7 @@ int WriteSlowly(const std::string& path, const void* bytes, std::int64_t n, Work
   }
   // The buffer first, then the new bytes straight from the caller, in call order.
   if (!FlushBuffer(&w) || plat::WriteFile(w.handle, bytes, static_cast<std::size_t>(n)) != n) {
-    ReportDiskFull(&w);
+    ReportWriteFailure(&w);
     return -1;
   }
   return n > INT32_MAX ? INT32_MAX : static_cast<int>(n);
@@ -292,6 +301,7 @@ bool OpenWorkFile(const std::string& path, WorkFileMode mode) {
   }
   w.handle = file;
   w.needsOpen = false;
+  w.path = path;
   return true;
 }
 
@@ -308,9 +318,9 @@ int WriteWorkFile(const std::string& path, const void* bytes, std::int64_t n, Wo
 int CloseWorkFile() {
   WorkFileWriter& w = g_writer;
   if (w.handle != plat::kNoFile) {
-    if (!FlushBuffer(&w)) ReportDiskFull(&w);
+    if (!FlushBuffer(&w)) ReportWriteFailure(&w);
     // A close that fails may have lost data that the system still held.
-    if (!plat::CloseFile(w.handle)) ReportDiskFull(&w);
+    if (!plat::CloseFile(w.handle)) ReportWriteFailure(&w);
   }
   std::free(w.buffer);
   w.handle = plat::kNoFile;
@@ -325,6 +335,16 @@ int CloseWorkFile() {
 
 const WorkFileWriter& CurrentWorkFileWriter() {
   return g_writer;
+}
+
+void ShowFileAs(const std::string& path, const std::string& shown) {
+  g_shownPath = path;
+  g_shownName = shown;
+}
+
+void ReportDiskFull(const std::string& path) {
+  PrintPlainMessage(kDiskFullLine);
+  ReportError("\"%s\"に書き込めません", path.c_str());
 }
 
 void SetWorkBufferAllocator(void* (*allocate)(std::size_t)) {

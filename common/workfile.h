@@ -79,6 +79,7 @@ struct WorkFileWriter {
   std::int32_t fill = 0;      // bytes in the buffer not yet written
   bool needsOpen = true;      // the next write opens the file named in it
   bool failed = false;        // a write, open or close failed since the last close
+  std::string path;           // the file open, named when it cannot be written
 };
 
 // Opens `path` and allocates the buffer (256,000,000 bytes, or less in steps of
@@ -91,6 +92,13 @@ int WriteWorkFile(const std::string& path, const void* bytes, std::int64_t n,
 // Writes what the buffer holds, closes the file and frees the buffer. Returns 0, or
 // -1 when any write, the open or the close of this file failed.
 int CloseWorkFile();
+// Reports a file that could not be written whole (a full disk, a file-size limit):
+// the writer's plain line "ハードディスクの容量が不足しています", then the error line
+// that names the file. The writer reports its own files so, once for each file.
+void ReportDiskFull(const std::string& path);
+// The writer's messages name the file `path` as `shown` (the temporary file of an
+// output is named as the output the user gave). One such name at a time.
+void ShowFileAs(const std::string& path, const std::string& shown);
 // The writer's state, for tests.
 const WorkFileWriter& CurrentWorkFileWriter();
 // Replaces the allocation of the write buffer (malloc); the buffer is released with

@@ -348,7 +348,9 @@ TEST_F(WorkFileTest, FailedFinalWriteMakesTheCloseFail) {
   plat::FailNthCall(plat::FaultSite::kWrite, 1);
   CapturedReport report;
   EXPECT_EQ(tw::CloseWorkFile(), -1);
-  EXPECT_EQ(report.Text(), Console("ハードディスクの容量が不足しています\n"));
+  EXPECT_EQ(twtest::MaskTimes(report.Text()),
+            Console("ハードディスクの容量が不足しています\n◆T \"") + path +
+                Console("\"に書き込めません\n"));
   EXPECT_TRUE(tw::CurrentWorkFileWriter().needsOpen);
   // The next file starts clean.
   EXPECT_EQ(tw::WriteWorkFile(path, "abc", 3), 3);
@@ -364,8 +366,16 @@ TEST_F(WorkFileTest, FailedWriteOfAFullBufferIsReportedAndRemembered) {
   plat::FailNthCall(plat::FaultSite::kWrite, 1);
   CapturedReport report;
   EXPECT_EQ(tw::WriteWorkFile(path, piece.data(), 600000), -1);
-  EXPECT_EQ(report.Text(), Console("ハードディスクの容量が不足しています\n"));
+  // The writer's plain line, then the error line that names the file.
+  const std::string failure = Console("ハードディスクの容量が不足しています\n◆T \"") + path +
+                              Console("\"に書き込めません\n");
+  EXPECT_EQ(twtest::MaskTimes(report.Text()), failure);
   EXPECT_EQ(tw::CurrentWorkFileWriter().fill, 600000);
+  // A second failure of the same file repeats the plain line only.
+  plat::FailNthCall(plat::FaultSite::kWrite, 1);
+  EXPECT_EQ(tw::WriteWorkFile(path, piece.data(), 600000), -1);
+  EXPECT_EQ(twtest::MaskTimes(report.Text()),
+            failure + Console("ハードディスクの容量が不足しています\n"));
   EXPECT_EQ(tw::CloseWorkFile(), -1);
   EXPECT_EQ(twtest::ReadFileBytes(path), piece);  // the buffer was written at the close
 }
@@ -376,7 +386,9 @@ TEST_F(WorkFileTest, FailedCloseMakesTheCloseFail) {
   plat::FailNthCall(plat::FaultSite::kClose, 1);
   CapturedReport report;
   EXPECT_EQ(tw::CloseWorkFile(), -1);
-  EXPECT_EQ(report.Text(), Console("ハードディスクの容量が不足しています\n"));
+  EXPECT_EQ(twtest::MaskTimes(report.Text()),
+            Console("ハードディスクの容量が不足しています\n◆T \"") + path +
+                Console("\"に書き込めません\n"));
 }
 
 TEST_F(WorkFileTest, PathDigestIsUpperCaseHex) {

@@ -80,11 +80,12 @@ struct ReadAheadSpan {
   std::int64_t taken = 0;  // bytes of it already counted as data
 } g_readSpan;
 LineRunWriter g_runWriter = WriteLineRun;
+void* (*g_allocate)(std::size_t) = plat::AllocateLargeBuffer;  // chunk and tables
 
 // A line table of n entries, in memory for large buffers; not filled.
 template <typename Entry>
 Entry* NewTable(std::size_t n) {
-  return static_cast<Entry*>(plat::AllocateLargeBuffer(n * sizeof(Entry)));
+  return static_cast<Entry*>(g_allocate(n * sizeof(Entry)));
 }
 
 void FreeTables() {
@@ -94,6 +95,41 @@ void FreeTables() {
   g_tables = LineTables();
   g_loader.entries = 0;
   g_loader.blockCount = 0;
+}
+
+// Adds one block to both line tables (and the prefix table of narrow lines), keeping
+// their entries; false, with the tables as they were, when the memory cannot be had.
+bool AddTableBlock() {
+  int blocks = g_loader.blockCount + 1;
+  std::size_t entries =
+      static_cast<std::size_t>(std::min(g_loader.linesPerBlock * blocks, g_loader.maxLines));
+  std::size_t kept = static_cast<std::size_t>(g_tables.count);
+  // The entries behind the registered lines are never read: the new tables are not
+  // filled, so that their memory is touched only as lines arrive.
+  const char** starts = NewTable<const char*>(entries);
+  std::int32_t* lengths = NewTable<std::int32_t>(entries);
+  std::uint64_t* prefixes =
+      g_loader.prefixDirection != 0 ? NewTable<std::uint64_t>(entries) : nullptr;
+  if (starts == nullptr || lengths == nullptr ||
+      (g_loader.prefixDirection != 0 && prefixes == nullptr)) {
+    plat::FreeLargeBuffer(starts);
+    plat::FreeLargeBuffer(lengths);
+    plat::FreeLargeBuffer(prefixes);
+    return false;
+  }
+  if (kept > 0) {
+    std::memcpy(starts, g_tables.starts, kept * sizeof *starts);
+    std::memcpy(lengths, g_tables.lengths, kept * sizeof *lengths);
+    if (prefixes != nullptr) std::memcpy(prefixes, g_tables.prefixes, kept * sizeof *prefixes);
+  }
+  FreeTables();
+  g_tables.starts = starts;
+  g_tables.lengths = lengths;
+  g_tables.prefixes = prefixes;
+  g_tables.count = static_cast<std::int64_t>(kept);
+  g_loader.entries = static_cast<std::int64_t>(entries);
+  g_loader.blockCount = blocks;
+  return true;
 }
 
 void CloseInput() {
@@ -117,6 +153,13 @@ bool LineTooLong() {
 
 bool InputUnreadable(const std::string& inputName) {
   ReportError("\"%s\"は存在しません", inputName.c_str());
+  return StopLoading();
+}
+
+// The input ended before the size it had when it was opened: it was cut short while
+// it was read, and what was read is no whole input.
+bool InputCutShort(const std::string& inputName) {
+  ReportError("\"%s\"がソート中に短くなりました", inputName.c_str());
   return StopLoading();
 }
 
@@ -158,7 +201,7 @@ std::int64_t ProbeAllocatableMemory(std::int64_t size, std::int32_t lineLength) 
 bool AllocateChunk(std::int64_t bytes, std::int32_t firstLineLength) {
   if (TextSettings().wide && bytes % 2 != 0) ++bytes;
   unsigned char* chunk =
-      static_cast<unsigned char*>(plat::AllocateLargeBuffer(static_cast<std::size_t>(bytes + 2)));
+      static_cast<unsigned char*>(g_allocate(static_cast<std::size_t>(bytes + 2)));
   if (chunk == nullptr) return false;
   plat::FreeLargeBuffer(g_loader.chunk);
   g_loader.chunk = chunk;
@@ -168,35 +211,37 @@ bool AllocateChunk(std::int64_t bytes, std::int32_t firstLineLength) {
   return true;
 }
 
-// The fall-back after the planned buffer could not be had: nine tenths of it and
-// less, each less the tables it needs.
-bool AllocateSmallerChunk(std::int64_t budget, std::int32_t firstLineLength) {
-  std::int64_t tenth = budget / 10;
-  for (int k = 9; k >= 1; --k) {
-    std::int64_t c = tenth * k;
-    c -= (c / firstLineLength) * kTableBytesPerLine;
-    if (c <= 0) return false;
-    if (AllocateChunk(c, firstLineLength)) {
-      PrintSetting("◇ソート用のメモリを %dMB使用します(B)\n", static_cast<int>(c / 1000000));
-      return true;
-    }
-  }
+// The largest chunk whose estimated line tables (kTableBytesPerLine for each line of
+// the first line's length) fit beside it in `share` bytes.
+std::int64_t ChunkWithinShare(std::int64_t share, std::int32_t firstLineLength) {
+  return share / (firstLineLength + kTableBytesPerLine) * firstLineLength;
+}
+
+// Allocates the chunk buffer for `bytes` of data and the first block of the line
+// tables together; false (neither kept) when both cannot be had.
+bool AllocateChunkAndTables(std::int64_t bytes, std::int32_t firstLineLength) {
+  if (!AllocateChunk(bytes, firstLineLength)) return false;
+  if (AddTableBlock()) return true;
+  plat::FreeLargeBuffer(g_loader.chunk);
+  g_loader.chunk = nullptr;
+  g_loader.capacity = 0;
   return false;
 }
 
-// Reads up to `bytes` bytes of the input into `into`; the count read (0 at the end of
-// the input), or -1 when a read failed.
+constexpr std::int64_t kReadFailed = -1;  // a read of the input failed
+constexpr std::int64_t kCutShort = -2;    // the input ended before its size at the start
+
+// Reads up to `bytes` bytes of the input into `into`, never beyond the size the input
+// had when it was opened; the count read, kReadFailed, or kCutShort when the input
+// ends before that size.
 std::int64_t ReadInput(unsigned char* into, std::int64_t bytes) {
   std::int64_t want = std::min(bytes, g_loader.unread);
   std::int64_t got = 0;
   while (got < want) {
     std::int64_t piece = std::min(want - got, kMaxChunkBytes);
     std::int64_t r = plat::ReadFile(g_loader.input, into + got, static_cast<std::size_t>(piece));
-    if (r < 0) return -1;
-    if (r == 0) {
-      g_loader.unread = got;  // the file is shorter than it was: it ends here
-      break;
-    }
+    if (r < 0) return kReadFailed;
+    if (r == 0) return kCutShort;
     got += r;
   }
   g_loader.unread -= got;
@@ -222,7 +267,7 @@ bool TakeReadAhead(const std::string& inputName) {
   std::int64_t end = span.base + got;
   if (ended) {
     g_readAhead.Finish();
-    if (got < span.want) g_loader.unread = 0;  // the file is shorter than it was
+    if (got < span.want) return InputCutShort(inputName);
     if (end % static_cast<std::int64_t>(sizeof(Unit)) != 0) g_loader.chunk[end++] = 0;
   }
   g_loader.dataEnd = end / static_cast<std::int64_t>(sizeof(Unit));
@@ -242,6 +287,7 @@ bool FillChunk(std::int64_t units, const std::string& inputName) {
     return TakeReadAhead<Unit>(inputName);
   }
   std::int64_t got = ReadInput(at, std::min(room, kReadPiece));
+  if (got == kCutShort) return InputCutShort(inputName);
   if (got < 0) return InputUnreadable(inputName);
   if (got % static_cast<std::int64_t>(sizeof(Unit)) != 0) at[got++] = 0;
   g_loader.dataEnd = units + got / static_cast<std::int64_t>(sizeof(Unit));
@@ -275,11 +321,14 @@ template <typename Unit>
 bool RegisterLine(std::int64_t start, std::int64_t length) {
   if (length > kMaxLineLength) return LineTooLong();
   if (g_tables.count == g_loader.entries) {
-    if (g_loader.entries < g_loader.maxLines) {
-      if (GrowLineTables() == 0) return StopLoading();
-    } else if (!WriteChunk<Unit>()) {
-      return false;
+    // Full tables grow by a block while they may and the memory is there; otherwise
+    // the lines so far are written as a run and the tables start again.
+    const bool grown = g_loader.entries < g_loader.maxLines && AddTableBlock();
+    if (!grown && g_tables.count == 0) {
+      ReportError(kMemoryMessage);
+      return StopLoading();
     }
+    if (!grown && !WriteChunk<Unit>()) return false;
   }
   Unit* units = reinterpret_cast<Unit*>(g_loader.chunk);
   units[start + length] = 0;
@@ -466,11 +515,21 @@ int PlanLineMemory() {
   std::int32_t l = std::max<std::int32_t>(settings.firstLineLength, 1);
   std::int64_t probe = settings.memoryBudget == 0 ? ProbeAllocatableMemory(size, l) : 0;
   std::int64_t budget = ChooseLineBudget(size, l, settings.memoryBudget, probe);
-  if (AllocateChunk(budget, l)) {
-    PrintSetting("◇ソート用のメモリを %dMB使用します(A)\n", static_cast<int>(budget / 1000000));
-    return 0;
+  // The tables are made here with the chunk, of the kind the loader will use.
+  g_loader.prefixDirection = settings.wide ? 0 : PrefixDirection(TextLineOrder());
+  // The whole plan first; when the chunk and the first block of its tables cannot be
+  // had together, nine tenths of the budget and so on, each time the chunk whose
+  // estimated tables fit beside it.
+  for (int tenths = 10; tenths >= 1; --tenths) {
+    const std::int64_t chunk = tenths == 10 ? budget : ChunkWithinShare(budget / 10 * tenths, l);
+    if (chunk <= 0) break;
+    if (AllocateChunkAndTables(chunk, l)) {
+      PrintSetting(tenths == 10 ? "◇ソート用のメモリを %dMB使用します(A)\n"
+                                : "◇ソート用のメモリを %dMB使用します(B)\n",
+                   static_cast<int>(g_loader.capacity / 1000000));
+      return 0;
+    }
   }
-  if (AllocateSmallerChunk(budget, l)) return 0;
   ReportError(kMemoryMessage);
   return -1;
 }
@@ -481,38 +540,9 @@ int SetUpLineChunk(std::int64_t capacity, std::int32_t firstLineLength) {
 }
 
 int GrowLineTables() {
-  int blocks = g_loader.blockCount + 1;
-  std::size_t entries =
-      static_cast<std::size_t>(std::min(g_loader.linesPerBlock * blocks, g_loader.maxLines));
-  std::size_t kept = static_cast<std::size_t>(g_tables.count);
-  // The entries behind the registered lines are never read: the new tables are not
-  // filled, so that their memory is touched only as lines arrive.
-  const char** starts = NewTable<const char*>(entries);
-  std::int32_t* lengths = NewTable<std::int32_t>(entries);
-  std::uint64_t* prefixes =
-      g_loader.prefixDirection != 0 ? NewTable<std::uint64_t>(entries) : nullptr;
-  if (starts == nullptr || lengths == nullptr ||
-      (g_loader.prefixDirection != 0 && prefixes == nullptr)) {
-    plat::FreeLargeBuffer(starts);
-    plat::FreeLargeBuffer(lengths);
-    plat::FreeLargeBuffer(prefixes);
-    FreeTables();
-    ReportError(kMemoryMessage);
-    return 0;
-  }
-  if (kept > 0) {
-    std::memcpy(starts, g_tables.starts, kept * sizeof *starts);
-    std::memcpy(lengths, g_tables.lengths, kept * sizeof *lengths);
-    if (prefixes != nullptr) std::memcpy(prefixes, g_tables.prefixes, kept * sizeof *prefixes);
-  }
-  FreeTables();
-  g_tables.starts = starts;
-  g_tables.lengths = lengths;
-  g_tables.prefixes = prefixes;
-  g_tables.count = static_cast<std::int64_t>(kept);
-  g_loader.entries = static_cast<std::int64_t>(entries);
-  g_loader.blockCount = blocks;
-  return blocks;
+  if (AddTableBlock()) return g_loader.blockCount;
+  ReportError(kMemoryMessage);
+  return 0;
 }
 
 std::int64_t LoadNextLine(const std::string& inputName) {
@@ -556,6 +586,10 @@ void ResetLineLoader() {
 
 void SetLineRunWriter(LineRunWriter writer) {
   g_runWriter = writer != nullptr ? writer : WriteLineRun;
+}
+
+void SetLineMemoryAllocator(void* (*allocate)(std::size_t)) {
+  g_allocate = allocate != nullptr ? allocate : plat::AllocateLargeBuffer;
 }
 
 }  // namespace tw

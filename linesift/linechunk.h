@@ -11,8 +11,13 @@
 // In wide mode only the byte-order mark at the very start of the file is dropped; in
 // narrow mode the UTF-8 mark EF BB BF there. Under the header option the first line is
 // not sorted: it goes into the head of every run (with the mark), see LineRunHead.
+//
+// The input is read up to the size it had when it was opened: what it grows by
+// meanwhile is not read, and an input that ends before that size (cut short while it
+// is sorted) stops loading with an error, never with a shorter result.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -32,8 +37,11 @@ struct LineTables {
 LineTables& CurrentLineTables();
 
 // Chooses the chunk capacity from the memory budget, the input's size, the first-line
-// estimate and the available memory, allocates the chunk buffer and prints the memory
-// line. 0, or -1 after an error line.
+// estimate and the available memory, allocates the chunk buffer with the first block
+// of the line tables and prints the memory line (A). When the two cannot be had
+// together, nine tenths of the budget are tried and so on, each time with the chunk
+// whose estimated tables fit beside it, and the line says (B). 0, or -1 after an
+// error line when not even a tenth can be had.
 int PlanLineMemory();
 
 // The budget that planning chooses before allocating (exposed for tests): `budget` 0
@@ -53,7 +61,8 @@ std::int64_t LinesPerBlock(std::int64_t capacity, std::int32_t firstLineLength);
 std::int64_t MaxTableLines(std::int64_t capacity);
 
 // Adds one block to both line tables, keeping their entries. The new block count, or
-// 0 after an error line.
+// 0 after an error line. While loading, tables that cannot grow end the chunk
+// instead: its lines are written as a run and the tables start again.
 int GrowLineTables();
 
 // Loads the next line; sorts and writes a run when the chunk is complete. Returns the
@@ -62,7 +71,7 @@ std::int64_t LoadNextLine(const std::string& inputName);
 std::int64_t LoadNextLineWide(const std::string& inputName);
 
 // True when loading stopped on an error (a line too long, no memory for the tables,
-// an input that cannot be read, a run that cannot be written).
+// an input that cannot be read or was cut short, a run that cannot be written).
 bool LineLoadingFailed();
 // The number of run files written.
 int LineRunCount();
@@ -80,5 +89,10 @@ void ResetLineLoader();
 // tests put their own.
 using LineRunWriter = int (*)(std::int64_t count, int runNumber);
 void SetLineRunWriter(LineRunWriter writer);
+
+// Replaces the allocation of the chunk buffer and the line tables
+// (plat::AllocateLargeBuffer; they are released with plat::FreeLargeBuffer). Null
+// restores it. For tests of the plan's fall-back and of tables that cannot grow.
+void SetLineMemoryAllocator(void* (*allocate)(std::size_t));
 
 }  // namespace tw

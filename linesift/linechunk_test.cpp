@@ -1,15 +1,21 @@
 // Tests of chunk loading: lines that straddle the end of the buffer, line ends, the
-// line-length limit, wide inputs and their byte-order mark, the sizing of the line
-// tables, and the choice of the chunk budget. Runs are caught by a test writer that
-// keeps the lines of each sorted chunk.
+// line-length limit, wide inputs and their byte-order mark, an input that changes
+// while it is read, the sizing of the line tables, the choice of the chunk budget and
+// its fall-back when memory is short. Runs are caught by a test writer that keeps the
+// lines of each sorted chunk.
 #include "linesift/linechunk.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "common/platform/files.h"
+#include "common/platform/memory.h"
 #include "common/testcapture.h"
 #include "linesift/settings.h"
 #include "tests/support/testsupport.h"
@@ -40,6 +46,29 @@ int FailRun(std::int64_t, int) {
   return -1;
 }
 
+// UTF-16LE bytes of an ASCII text, and of each of some lines.
+std::string WideAscii(const std::string& ascii) {
+  std::string bytes;
+  for (char c : ascii) {
+    bytes += c;
+    bytes += '\0';
+  }
+  return bytes;
+}
+
+std::vector<std::string> WideLines(const std::vector<std::string>& lines) {
+  std::vector<std::string> wide;
+  for (const std::string& line : lines) wide.push_back(WideAscii(line));
+  return wide;
+}
+
+// Gives blocks of at most g_allocationLimit bytes (as the platform's large buffers, so
+// that they are released the usual way) and refuses larger ones.
+std::size_t g_allocationLimit = 0;
+void* LimitedAllocation(std::size_t n) {
+  return n <= g_allocationLimit ? plat::AllocateLargeBuffer(n) : nullptr;
+}
+
 class ChunkLoading : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -50,6 +79,39 @@ class ChunkLoading : public ::testing::Test {
   void TearDown() override {
     tw::ResetLineLoader();
     tw::SetLineRunWriter(nullptr);
+    tw::SetLineMemoryAllocator(nullptr);
+    plat::FailNthCall(plat::FaultSite::kEndOfFile, 0);
+  }
+
+  // Writes `content` as the input and points the settings at it.
+  std::string WriteInput(const std::string& content, bool wide) {
+    std::string path = folder_.File("in.txt");
+    twtest::WriteFileBytes(path, content);
+    tw::TextSettings().inputName = path;
+    tw::TextSettings().wide = wide;
+    return path;
+  }
+
+  // Starts over with `content` as the input and a chunk of `capacity` bytes.
+  void Reload(const std::string& content, bool wide, std::int64_t capacity) {
+    tw::ResetLineLoader();
+    g_runs.clear();
+    report_.clear();
+    WriteInput(content, wide);
+    ASSERT_EQ(tw::SetUpLineChunk(capacity, 6), 0);
+  }
+
+  // Loads the input until the loader returns 0, calling `change` with its path after
+  // the first line; keeps the report.
+  void LoadAll(const std::string& path, bool wide,
+               const std::function<void(const std::string&)>& change = nullptr) {
+    CapturedReport capture;
+    for (int call = 0;; ++call) {
+      std::int64_t r = wide ? tw::LoadNextLineWide(path) : tw::LoadNextLine(path);
+      if (r <= 0) break;
+      if (call == 0 && change) change(path);
+    }
+    report_ += MaskTimes(capture.Text());
   }
 
   // Loads `content` with a chunk of `capacity` bytes; returns the loader's results.
@@ -137,6 +199,113 @@ TEST_F(ChunkLoading, LineLengthLimit) {
   Load("a\n" + std::string(300000, 'z'), 100000);
   EXPECT_TRUE(tw::LineLoadingFailed());
   EXPECT_EQ(report_, Console("◆T 最大レコード長[65535]を越えています\n"));
+}
+
+// Lines of `count` numbers in a scrambled order, each five digits and a line feed.
+std::vector<std::string> ScrambledNumbers(int count) {
+  std::vector<std::string> lines;
+  for (int i = 0; i < count; ++i) lines.push_back(std::to_string(10000 + (i * 7919) % count));
+  return lines;
+}
+
+std::string Joined(const std::vector<std::string>& lines) {
+  std::string text;
+  for (const std::string& line : lines) text += line + "\n";
+  return text;
+}
+
+std::vector<std::string> Sorted(std::vector<std::string> lines) {
+  std::sort(lines.begin(), lines.end());
+  return lines;
+}
+
+// When the chunk and its tables cannot be had together, the plan takes nine tenths of
+// the budget and so on, each time the chunk whose estimated tables fit beside it (a
+// line of 6 bytes estimates 16 bytes of tables): the memory line says (B) and every
+// line is sorted, in more runs. When not even a tenth can be had, the plan fails.
+TEST_F(ChunkLoading, ThePlanFallsBackToASmallerChunkWithItsTables) {
+  const std::vector<std::string> lines = ScrambledNumbers(2000);
+  WriteInput(Joined(lines), false);
+  tw::TextSettings().firstLineLength = 6;
+  tw::TextSettings().memoryBudget = 1000000;  // holds the whole input of 12,000 bytes
+  tw::SetLineMemoryAllocator(LimitedAllocation);
+  g_allocationLimit = 8000;  // the whole input in one chunk is refused
+  {
+    CapturedReport capture;
+    ASSERT_EQ(tw::PlanLineMemory(), 0);
+    EXPECT_EQ(MaskTimes(capture.Text()), Console("◇ソート用のメモリを 0MB使用します(B)\n"));
+  }
+  LoadAll(tw::TextSettings().inputName, false);
+  EXPECT_FALSE(tw::LineLoadingFailed()) << report_;
+  EXPECT_GT(g_runs.size(), 3u);
+  EXPECT_EQ(AllLines(), Sorted(lines));
+
+  tw::ResetLineLoader();
+  g_allocationLimit = 100;
+  CapturedReport capture;
+  EXPECT_EQ(tw::PlanLineMemory(), -1);
+  EXPECT_EQ(MaskTimes(capture.Text()),
+            Console("◆T ソート用のメモリが不足しています。/mオプションに使用可能なメモリサイズを"
+                    "指定して再度実行してください。\n"));
+}
+
+// Tables that cannot grow end the chunk: the first line promises lines of 60 bytes, so
+// the first block holds 400 lines of a chunk of 24,000 bytes; the lines are of 6 bytes
+// and no larger block is given. Every 400 lines become a run, and none is lost.
+TEST_F(ChunkLoading, TablesThatCannotGrowEndTheChunk) {
+  const std::vector<std::string> lines = ScrambledNumbers(2000);
+  const std::string path = WriteInput(Joined(lines), false);
+  ASSERT_EQ(tw::SetUpLineChunk(24000, 60), 0);
+  tw::SetLineMemoryAllocator(LimitedAllocation);
+  g_allocationLimit = 4000;  // a block of 400 entries (3,200 bytes), not one of 800
+  LoadAll(path, false);
+  EXPECT_FALSE(tw::LineLoadingFailed()) << report_;
+  EXPECT_EQ(report_, "");
+  ASSERT_EQ(g_runs.size(), 5u);
+  for (const auto& run : g_runs) EXPECT_EQ(run.size(), 400u);
+  EXPECT_EQ(AllLines(), Sorted(lines));
+}
+
+// The input is read up to the size it had when it was opened. Cut short meanwhile, it
+// stops loading with the error line that names it, in narrow and wide text, whether
+// the cut comes between reads (a small chunk) or as the end of the one read (the
+// seam's "eof"); what it grows by meanwhile is not read.
+TEST_F(ChunkLoading, AnInputCutShortIsAnErrorAndGrowthIsNotRead) {
+  const std::vector<std::string> lines = ScrambledNumbers(40);
+  for (const bool wide : {false, true}) {
+    const std::string content = wide ? WideAscii(Joined(lines)) : Joined(lines);
+    const std::string what = wide ? "wide" : "narrow";
+    auto cutInHalf = [&content](const std::string& path) {
+      std::filesystem::resize_file(path, content.size() / 2);
+    };
+    auto grow = [](const std::string& path) {
+      std::ofstream(path, std::ios::binary | std::ios::app) << std::string(30, '9') << "\n";
+    };
+    const std::vector<std::string> expected = Sorted(wide ? WideLines(lines) : lines);
+    const std::string cutShort =
+        Console("◆T \"") + folder_.File("in.txt") + Console("\"がソート中に短くなりました\n");
+
+    // Cut between two reads of a small chunk.
+    Reload(content, wide, 64);
+    LoadAll(folder_.File("in.txt"), wide, cutInHalf);
+    EXPECT_TRUE(tw::LineLoadingFailed()) << what;
+    EXPECT_EQ(report_, cutShort) << what;
+
+    // The one read of a large chunk ends early.
+    Reload(content, wide, 100000);
+    plat::FailNthCall(plat::FaultSite::kEndOfFile, 1);
+    LoadAll(folder_.File("in.txt"), wide);
+    plat::FailNthCall(plat::FaultSite::kEndOfFile, 0);
+    EXPECT_TRUE(tw::LineLoadingFailed()) << what;
+    EXPECT_EQ(report_, cutShort) << what;
+    EXPECT_TRUE(g_runs.empty()) << what;
+
+    // Growth after the start: the lines of the start, no more.
+    Reload(content, wide, 64);
+    LoadAll(folder_.File("in.txt"), wide, grow);
+    EXPECT_FALSE(tw::LineLoadingFailed()) << what << report_;
+    EXPECT_EQ(AllLines(), expected) << what;
+  }
 }
 
 TEST_F(ChunkLoading, AFailedRunStopsLoading) {

@@ -49,12 +49,7 @@ int Failed() {
 
 // Copies a result file to standard output; a failure is reported and fails the run.
 int CopyResultToStdout(const std::string& path) {
-  int copied = tw::CopyToStdout(path, tw::TextSettings().wide);
-  if (copied == tw::kCopyOpenFailed) tw::ReportError("\"%s\"は存在しません", path.c_str());
-  if (copied == tw::kCopyWriteFailed) {
-    tw::PrintPlainMessage("ハードディスクの容量が不足しています\n");
-  }
-  return copied == 0 ? 0 : Failed();
+  return tw::CopyResultToStdout(path, tw::TextSettings().wide) ? 0 : Failed();
 }
 
 // One run is the result: it becomes the output file, or goes to standard output.
@@ -62,11 +57,17 @@ int FinishSingleRun() {
   tw::TextSortSettings& settings = tw::TextSettings();
   std::string run = tw::MakeRunFileName(0);
   if (settings.stdoutMode) return CopyResultToStdout(run);
-  if (!tw::DeliverFileAsOutput(run, &settings.output)) {
-    tw::ReportError("不当なファイル\"%s\"です", settings.outputName.c_str());
-    return Failed();
+  switch (tw::DeliverFileAsOutput(run, &settings.output)) {
+    case tw::Delivery::kDone:
+      return 0;
+    case tw::Delivery::kNotWritten:
+      tw::ReportDiskFull(settings.outputName);
+      return Failed();
+    case tw::Delivery::kRefused:
+      break;
   }
-  return 0;
+  tw::ReportError("不当なファイル\"%s\"です", settings.outputName.c_str());
+  return Failed();
 }
 
 // No run: the input held no line to sort. The output is the runs' head alone (the
@@ -129,6 +130,7 @@ int main(int argc, char** argv) {
     tw::PrintUsage("Linesift");
     return kStatusUsage;
   }
+  tw::ReportInterrupts();
   tw::PrintStartStamp();
   int status = SortText(argc, argv);
   tw::ReleaseLineMemory();

@@ -85,6 +85,7 @@ int RunMergeProgram(int argc, char** argv, const MergeProgram& program) {
     PrintUsage(program.name);
     return kStatusUsage;
   }
+  ReportInterrupts();
   static MergeSettings settings;
   if (ParseMergeCommandLine(argc, argv, program.convertKeys, &settings) != 0) {
     return kStatusUsage;

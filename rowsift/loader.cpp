@@ -15,10 +15,10 @@
 // chunk so far is written early the same way (without any move) and the record
 // starts the next one.
 //
-// Reads stop after the input size found by the memory plan, as the plan sized the
-// chunk for it. With more than one sort thread, a large fill is read on a thread of
-// its own in pieces (BackgroundRead), and records are found and keyed in each piece
-// as soon as it is in.
+// Reads stop after the input's size when it was opened: the sort takes that much of
+// it, and an input that ends before (cut short while it is read) is an error. With more than one
+// sort thread, a large fill is read on a thread of its own in pieces (BackgroundRead), and records
+// are found and keyed in each piece as soon as it is in.
 #include "rowsift/loader.h"
 
 #include <algorithm>
@@ -221,7 +221,8 @@ bool ChunkLoader::Refill() {
       ReportError("\"%s\"を読み込めません", settings_.inputName.c_str());
       return false;
     }
-    if (got == 0) endOfInput_ = true;
+    // A read gives less than it was asked for only at the end of the file.
+    if (got < want) return InputCutShort();
     dataEnd_ += got;
     readTotal_ += got;
     if (readTotal_ >= inputSize_) endOfInput_ = true;
@@ -249,13 +250,21 @@ bool ChunkLoader::TakeReadAhead() {
   readAheadTaken_ = got;
   if (ended) {
     readAhead_.Finish();
-    if (got < readAheadWant_ || readTotal_ >= inputSize_) endOfInput_ = true;
+    if (got < readAheadWant_) return InputCutShort();
+    if (readTotal_ >= inputSize_) endOfInput_ = true;
   }
   if (endOfInput_ && settings_.wide && dataEnd_ % 2 != 0) {
     memory_->chunk[dataEnd_] = 0;
     ++dataEnd_;
   }
   return true;
+}
+
+// The input ended before the size it had when it was opened: it was cut short while
+// it was read, and what was read is no whole input.
+bool ChunkLoader::InputCutShort() {
+  ReportError("\"%s\"がソート中に短くなりました", settings_.inputName.c_str());
+  return false;
 }
 
 std::int64_t ChunkLoader::AddRow(std::int64_t offset, std::int64_t length, std::int64_t taken) {

@@ -28,6 +28,9 @@ constexpr std::int64_t kLongestRecord = 65535;  // bytes (narrow) or units (wide
 // a run file could keep (the line end written after it would read as part of a
 // quoted field, and the merge would take the records after it into it), so neither
 // one chunk nor many runs sort it.
+// The input is read up to the size it had when it was opened: what it grows by
+// meanwhile is not read, and an input that ends before that size (cut short while it
+// is sorted) is an error, never a shorter result.
 class ChunkLoader {
  public:
   ChunkLoader(const SortSettings& settings, const KeyLayout& layout, SortMemory* memory);
@@ -61,6 +64,7 @@ class ChunkLoader {
   bool QuoteLeftOpen(std::size_t begin, std::size_t end) const;
   bool Refill();
   bool TakeReadAhead();
+  bool InputCutShort();
   bool FlushChunk();
   std::int64_t AddRow(std::int64_t offset, std::int64_t length, std::int64_t taken);
   std::int64_t KeyRecord(const char* record, std::uint32_t length, std::uint64_t* sortKey);
@@ -84,7 +88,7 @@ class ChunkLoader {
   bool endOfInput_ = false;                // every byte of the input is in the buffer
   bool atFileStart_ = true;                // no record has been taken yet (for the byte-order mark)
   RunHead head_;                           // what every run starts with
-  std::int64_t inputSize_ = 0;             // bytes of the input, from the memory plan's look
+  std::int64_t inputSize_ = 0;             // bytes of the input when it was opened
   std::int64_t readTotal_ = 0;             // bytes read so far
   std::int64_t dataEnd_ = 0;               // bytes of data in the chunk buffer
   std::int64_t scan_ = 0;                  // where the next record starts in the chunk buffer

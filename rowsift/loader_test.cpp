@@ -1,17 +1,22 @@
 // Tests of the chunk loader with chunk buffers and record tables small enough that
 // every refill path runs: records carried over a refill, chunks written early when
-// the table is at its limit, line ends, quotes, byte-order marks and records that are
-// too long.
+// the table is at its limit, line ends, quotes, byte-order marks, records that are
+// too long, and an input that changes while it is read.
 #include "rowsift/loader.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "common/platform/files.h"
+#include "common/testcapture.h"
 #include "common/workfile.h"
 #include "tests/support/testsupport.h"
 
@@ -84,16 +89,20 @@ class LoaderFixture {
     tw::SetWorkBufferAllocator(nullptr);
   }
 
-  // Loads every record; the result of the last load (0 or -1).
-  std::int64_t LoadAll() {
+  // Loads every record; the result of the last load (0 or -1). `change` is called
+  // with the input's path after the first record.
+  std::int64_t LoadAll(const std::function<void(const std::string&)>& change = nullptr) {
     tw::ChunkLoader loader(settings_, layout_, &memory_);
     std::int64_t r;
-    do {
+    for (int call = 0;; ++call) {
       r = settings_.wide ? loader.LoadNextRecordWide() : loader.LoadNextRecord();
-    } while (r > 0);
+      if (r <= 0) break;
+      if (call == 0 && change) change(input_);
+    }
     runs_ = loader.RunCount();
     return r;
   }
+  const std::string& input() const { return input_; }
 
   // Whether narrow records are in key order.
   bool InKeyOrder(const std::vector<std::string>& records) const {
@@ -272,6 +281,53 @@ TEST(ChunkLoaderTest, WideRecordsOverSmallChunks) {
   std::string all;
   for (int i = 0; i < fixture.runs(); ++i) all += fixture.Run(i);
   EXPECT_EQ(all.size(), 2 * text.size());
+}
+
+// The input is read up to the size it had when it was opened. Cut short meanwhile, it
+// is an error that names it, in narrow and wide text, whether the cut comes between
+// two reads (a small chunk) or as the end of the one read (the seam's "eof"); what it
+// grows by meanwhile is not read.
+TEST(ChunkLoaderTest, AnInputCutShortIsAnErrorAndGrowthIsNotRead) {
+  std::string text;
+  for (int i = 60; i > 0; --i) text += "r" + std::to_string(100 + i) + ",x\n";
+  for (const bool wide : {false, true}) {
+    const std::string content = wide ? Utf16(std::u16string(text.begin(), text.end())) : text;
+    const std::string what = wide ? "wide" : "narrow";
+    auto cutInHalf = [&content](const std::string& path) {
+      std::filesystem::resize_file(path, content.size() / 2);
+    };
+    auto grow = [](const std::string& path) {
+      std::ofstream(path, std::ios::binary | std::ios::app) << "a000,late\n";
+    };
+    {
+      LoaderFixture fixture(content, wide, false, 60, 100);
+      twtest::CapturedReport capture;
+      EXPECT_EQ(fixture.LoadAll(cutInHalf), -1) << what;
+      EXPECT_EQ(twtest::MaskTimes(capture.Text()),
+                twtest::Console("◆T \"") + fixture.input() +
+                    twtest::Console("\"がソート中に短くなりました\n"))
+          << what;
+    }
+    {
+      LoaderFixture fixture(content, wide, false, 100000, 100);
+      twtest::CapturedReport capture;
+      plat::FailNthCall(plat::FaultSite::kEndOfFile, 1);
+      EXPECT_EQ(fixture.LoadAll(), -1) << what;
+      plat::FailNthCall(plat::FaultSite::kEndOfFile, 0);
+      EXPECT_EQ(fixture.runs(), 0) << what;
+      EXPECT_NE(capture.Text().find(twtest::Console("がソート中に短くなりました")),
+                std::string::npos)
+          << what;
+    }
+    {
+      LoaderFixture fixture(content, wide, false, 60, 100);
+      ASSERT_EQ(fixture.LoadAll(grow), 0) << what;
+      std::string all;
+      for (int run = 0; run < fixture.runs(); ++run) all += fixture.Run(run);
+      EXPECT_EQ(all.size(), content.size() + (wide ? 2 : 1) * 60) << what;  // CR LF ends
+      EXPECT_EQ(all.find(wide ? Utf16(u"late") : "late"), std::string::npos) << what;
+    }
+  }
 }
 
 TEST(ChunkLoaderTest, WideInputOfOddLength) {

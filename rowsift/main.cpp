@@ -46,14 +46,6 @@ bool LoadAll(const SortSettings& settings, ChunkLoader* loader) {
   return r == 0;
 }
 
-// Copies a result file to standard output; false after an error line.
-bool CopyResult(const std::string& path, bool wide) {
-  int copied = CopyToStdout(path, wide);
-  if (copied == kCopyOpenFailed) ReportError("\"%s\"は存在しません", path.c_str());
-  if (copied == kCopyWriteFailed) PrintPlainMessage("ハードディスクの容量が不足しています\n");
-  return copied == 0;
-}
-
 void RemoveRuns(int runCount) {
   for (int i = 0; i < runCount; ++i) plat::RemoveFile(MakeRunFileName(i));
 }
@@ -71,7 +63,7 @@ bool MergeRuns(SortSettings* settings, int runCount) {
   const std::string merged = PrivateWorkFolder() + plat::PathSeparator() + "merged";
   bool ok = MergeRunsIntoFile(handOff, runCount, merged);
   RemoveRuns(runCount);
-  if (ok) ok = CopyResult(merged, settings->wide);
+  if (ok) ok = CopyResultToStdout(merged, settings->wide);
   plat::RemoveFile(merged);
   return ok;
 }
@@ -80,11 +72,19 @@ bool MergeRuns(SortSettings* settings, int runCount) {
 bool DeliverOnlyRun(SortSettings* settings) {
   const std::string run = MakeRunFileName(0);
   if (settings->stdoutMode) {
-    bool copied = CopyResult(run, settings->wide);
+    bool copied = CopyResultToStdout(run, settings->wide);
     plat::RemoveFile(run);
     return copied;
   }
-  if (DeliverFileAsOutput(run, &settings->output)) return true;
+  switch (DeliverFileAsOutput(run, &settings->output)) {
+    case Delivery::kDone:
+      return true;
+    case Delivery::kNotWritten:
+      ReportDiskFull(settings->outputName);
+      return false;
+    case Delivery::kRefused:
+      break;
+  }
   ReportError("不当なファイル\"%s\"です", settings->outputName.c_str());
   return false;
 }
@@ -163,6 +163,7 @@ int RunRowsift(int argc, const char* const* argv) {
     PrintUsage("Rowsift");
     return kRefused;
   }
+  ReportInterrupts();
   PrintStartStamp();
   static SortSettings settings;
   if (ParseSortArguments(argc, argv, &settings) != 0) return EndRun(kRefused);

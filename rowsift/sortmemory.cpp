@@ -44,6 +44,8 @@ constexpr std::int64_t kSmallestKeyTable = 65536;
 constexpr std::int64_t kLongestRecordUnits = 65535;
 constexpr std::int64_t kMegabyte = 1000000;
 
+void* (*g_allocate)(std::size_t) = plat::AllocateLargeBuffer;  // chunk and table
+
 bool CanAllocate(std::int64_t n) {
   void* block = std::malloc(static_cast<std::size_t>(n));
   std::free(block);
@@ -199,16 +201,19 @@ int PlanSortMemory(const SortSettings& s, SortMemory* m) {
       s.memoryBudget > 0 ? s.memoryBudget
                          : AutomaticBudget(size, lineLength, EstimatedKeyBytes(s, lineLength));
   m->keepsKeyEntries = NeedsKeyEntries(s);
-  // The whole budget first; when that cannot be had, nine tenths of it and so on.
+  // The whole plan first; when that cannot be had, nine tenths of what it takes and so
+  // on (of the plan, not of a budget far larger than the input needs, whose tenths
+  // would all give the same plan).
+  const SortPlan whole = PlanWithin(s, size, lineLength, budget);
+  const std::int64_t planned = std::min(budget, whole.chunk + whole.table);
   SortPlan tried;
   for (int tenths = 10; tenths >= 1; --tenths) {
-    const SortPlan plan = PlanWithin(s, size, lineLength, budget / 10 * tenths);
+    const SortPlan plan =
+        tenths == 10 ? whole : PlanWithin(s, size, lineLength, planned / 10 * tenths);
     if (tenths < 10 && plan.chunk == tried.chunk && plan.table == tried.table) continue;
     tried = plan;
-    m->chunk =
-        static_cast<char*>(plat::AllocateLargeBuffer(static_cast<std::size_t>(plan.chunk) + 2));
-    m->table = static_cast<unsigned char*>(
-        plat::AllocateLargeBuffer(static_cast<std::size_t>(plan.table)));
+    m->chunk = static_cast<char*>(g_allocate(static_cast<std::size_t>(plan.chunk) + 2));
+    m->table = static_cast<unsigned char*>(g_allocate(static_cast<std::size_t>(plan.table)));
     if (m->chunk != nullptr && m->table != nullptr) {
       m->capacity = plan.chunk;
       m->tableBytes = plan.table;
@@ -227,6 +232,10 @@ bool NeedsKeyEntries(const SortSettings& s) {
   if (s.keys.count != 1) return true;
   const SortKey& key = s.keys.keys[0];
   return key.type == 'S' && key.length > (s.wide ? 4 : 8);
+}
+
+void SetSortMemoryAllocator(void* (*allocate)(std::size_t)) {
+  g_allocate = allocate != nullptr ? allocate : plat::AllocateLargeBuffer;
 }
 
 void ReleaseSortMemory(SortMemory* m) {

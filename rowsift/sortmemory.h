@@ -17,6 +17,7 @@
 // amount the memory line reports.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 
@@ -50,11 +51,18 @@ inline std::int64_t KeyEntryBytes(std::int64_t keyBytes) {
 
 // Sizes and allocates the chunk buffer and the record table from the input size, the
 // first-line length, the keys and the memory budget (or the available memory);
-// prints the memory line with the size of both. 0, or -1 after an error line.
+// prints the memory line with the size of both (A). When the two cannot be had, nine
+// tenths of what they take are planned and so on, and the line says (B). 0, or -1
+// after an error line when not even a tenth can be had.
 int PlanSortMemory(const SortSettings& settings, SortMemory* memory);
 
 // Frees the chunk buffer and the table; safe to call more than once.
 void ReleaseSortMemory(SortMemory* memory);
+
+// Replaces the allocation of the chunk buffer and the table (plat::AllocateLargeBuffer;
+// they are released with plat::FreeLargeBuffer). Null restores it. For tests of the
+// plan's fall-back.
+void SetSortMemoryAllocator(void* (*allocate)(std::size_t));
 
 // Whether rows need key entries: more than one key, or a string key longer than the
 // 8 bytes (4 units) of a row's sort key.

@@ -1,12 +1,17 @@
-// Tests of Rowsift's memory plan: the fit test, which rows keep key entries, and how
+// Tests of Rowsift's memory plan: the fit test, which rows keep key entries, how
 // a budget is shared between the chunk buffer and the record table (within the
-// budget, and never more table than the chunk's records can fill).
+// budget, and never more table than the chunk's records can fill), and the fall-back
+// when the planned memory cannot be had.
 #include "rowsift/sortmemory.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <string>
+
+#include "common/platform/memory.h"
+#include "common/testcapture.h"
+#include "tests/support/testsupport.h"
 
 namespace {
 
@@ -120,9 +125,51 @@ TEST(PlanWithinTest, TheTableHoldsTheLargestEntries) {
   tw::SortSettings many;
   for (int k = 0; k < 256; ++k) many.keys.keys[many.keys.count++] = tw::SortKey{1, 16384, 'A', 'S'};
   const tw::SortPlan plan = tw::PlanWithin(many, 10000000, 50, 1000000);
-  EXPECT_GE(plan.table, 2 * (16 + tw::KeyEntryBytes(256 * (2 * 16383 + 2))));
+  EXPECT_GE(plan.table, 2 * (16 + tw::KeyEntryBytes(256 * (2 * 16384 + 2))));
   const tw::SortSettings single = SettingsWith({{1, 4, 'A', 'S'}});
   EXPECT_GE(tw::PlanWithin(single, 100, 100, 1000000).table, 1024 * 16);
+}
+
+// Gives blocks of at most g_allocationLimit bytes and refuses larger ones.
+std::size_t g_allocationLimit = 0;
+void* LimitedAllocation(std::size_t n) {
+  return n <= g_allocationLimit ? plat::AllocateLargeBuffer(n) : nullptr;
+}
+
+// When the planned chunk and table cannot be had, the plan takes nine tenths of what
+// they take and so on, also under a budget far larger than the input needs (/M 2000,
+// whose every tenth would hold the same plan): the memory line says (B) and the
+// table fits what is given. When not even a tenth can be had, the plan fails.
+TEST(PlanSortMemoryTest, FallsBackWithinWhatThePlanTakes) {
+  twtest::TempFolder folder;
+  std::string lines;
+  for (int i = 0; i < 25000; ++i) lines += std::to_string(1000000 + i) + "\n";
+  tw::SortSettings s = SettingsWith({{1, 32, 'A', 'S'}});
+  s.inputName = folder.File("in.csv");
+  twtest::WriteFileBytes(s.inputName, lines);
+  s.firstLineLength = 8;
+  s.memoryBudget = 2000000000;
+  tw::SetSortMemoryAllocator(LimitedAllocation);
+  g_allocationLimit = 1000000;  // less than the table of the whole plan
+  tw::SortMemory memory;
+  {
+    twtest::CapturedReport capture;
+    ASSERT_EQ(tw::PlanSortMemory(s, &memory), 0);
+    EXPECT_NE(capture.Text().find(twtest::Console("使用します(B)")), std::string::npos)
+        << capture.Text();
+  }
+  EXPECT_EQ(memory.capacity, static_cast<std::int64_t>(lines.size()));
+  EXPECT_LE(memory.tableBytes, 1000000);
+  tw::ReleaseSortMemory(&memory);
+  g_allocationLimit = 1000;
+  {
+    twtest::CapturedReport capture;
+    EXPECT_EQ(tw::PlanSortMemory(s, &memory), -1);
+    EXPECT_EQ(twtest::MaskTimes(capture.Text()),
+              twtest::Console("◆T ソート用のメモリが不足しています。/mオプションに使用可能な"
+                              "メモリサイズを指定して再度実行してください。\n"));
+  }
+  tw::SetSortMemoryAllocator(nullptr);
 }
 
 }  // namespace

@@ -142,7 +142,7 @@ std::size_t CopyFieldValue(const Unit* record, std::size_t begin, std::size_t en
     // A field that is one double quote becomes empty.
     end = end > begin ? end - 1 : begin;
   }
-  const std::size_t room = kFieldBufferUnits - 1;
+  const std::size_t room = kFieldValueUnits;
   if (!HasQuote(record + begin, end - begin)) {
     const std::size_t n = end - begin < room ? end - begin : room;
     std::memcpy(out, record + begin, n * sizeof(Unit));
@@ -500,7 +500,7 @@ void BuildKeyWide(const KeyLayout& layout, const std::uint16_t* record, std::siz
 
 std::size_t EncodedKeyBound(const KeyLayout& layout, std::size_t length) {
   const CsvKeySet& keys = *layout.keys;
-  const std::size_t longest = std::min<std::size_t>(length, kFieldBufferUnits - 1);
+  const std::size_t longest = std::min<std::size_t>(length, kFieldValueUnits);
   std::size_t bound = 0;
   for (int k = 0; k < keys.count; ++k) {
     const SortKey& key = keys.keys[k];

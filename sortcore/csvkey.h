@@ -15,13 +15,17 @@
 
 namespace tw {
 
-constexpr int kFieldBufferUnits = 16384;  // a field value holds at most 16,383 units
+// The longest field value kept: as long as the longest string key, so that a key of
+// 16,384 units compares every unit of its field. A longer value is cut there.
+constexpr int kFieldValueUnits = 16384;
+// A buffer for a field value and its terminating zero.
+constexpr int kFieldBufferUnits = kFieldValueUnits + 1;
 
 // The value of field n (from 1) of a record: delimiters outside double quotes
 // separate fields; the value is trimmed of trailing CR/LF and surrounding spaces,
 // one pair of enclosing quotes is removed and doubled quotes become one (a single
 // quote stays in narrow text and is dropped in wide text). Writes at most
-// kFieldBufferUnits - 1 units and a terminating zero to `out`, sets `*outLength`,
+// kFieldValueUnits units and a terminating zero to `out`, sets `*outLength`,
 // and returns 1; returns 0 with an empty `out` when the record has no field n.
 int ExtractField(int fieldNumber, const char* record, std::size_t length, unsigned char delimiter,
                  char* out, std::size_t* outLength);

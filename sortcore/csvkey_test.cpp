@@ -95,7 +95,11 @@ TEST(ExtractFieldTest, NulIsDataAndOtherDelimitersSplit) {
 TEST(ExtractFieldTest, LongValuesAreCutToTheFieldBuffer) {
   std::string record = "x," + std::string(20000, 'v');
   std::string value = Field(record, 2);
-  EXPECT_EQ(value.size(), static_cast<std::size_t>(tw::kFieldBufferUnits - 1));
+  EXPECT_EQ(value.size(), static_cast<std::size_t>(tw::kFieldValueUnits));
+  // A value as long as the longest key is kept whole, its last unit included.
+  EXPECT_EQ(Field(std::string(16383, 'p') + "q,1", 1), std::string(16383, 'p') + "q");
+  const std::u16string wide = std::u16string(16383, u'p') + u"q,1";
+  EXPECT_EQ(WideField(wide, 1), std::u16string(16383, u'p') + u"q");
 }
 
 // The field rules written out plainly, to check the extraction on long records.
@@ -465,6 +469,34 @@ TEST(EncodeKeyTest, OrdersLikeTheKeyAreas) {
         ASSERT_EQ(Sign(got), want) << "round " << round << " records " << i << ", " << j;
       }
     }
+  }
+}
+
+// A string key of the longest length (16,384 units) compares every unit of its
+// field: two values that differ only in their last unit are ordered by it, in key
+// areas and encoded keys, narrow and wide.
+TEST(EncodeKeyTest, TheLongestKeyComparesItsLastUnit) {
+  const std::string prefix(16383, 'p');
+  for (const bool wide : {false, true}) {
+    CsvKeySet keys = MakeKeys({{1, 16384, 'A', 'S'}}, wide);
+    KeyLayout layout{&keys, wide};
+    std::vector<unsigned char> areas[2];
+    std::vector<unsigned char> codes[2];
+    const char lasts[2] = {'b', 'a'};
+    for (int i = 0; i < 2; ++i) {
+      const std::string record = prefix + lasts[i] + ",1";
+      const std::u16string units(record.begin(), record.end());
+      const auto* wideUnits = reinterpret_cast<const std::uint16_t*>(units.data());
+      areas[i] = wide ? WideKey(layout, units) : Key(layout, record);
+      codes[i].resize(tw::EncodedKeyBound(layout, record.size()));
+      codes[i].resize(wide ? tw::EncodeKeyWide(layout, wideUnits, units.size(), codes[i].data())
+                           : tw::EncodeKey(layout, record.data(), record.size(), codes[i].data()));
+    }
+    EXPECT_EQ(tw::CompareKeyAreas(layout, areas[0].data(), areas[1].data()), 1) << wide;
+    EXPECT_EQ(
+        tw::CompareEncodedKeys(codes[0].data(), codes[0].size(), codes[1].data(), codes[1].size()),
+        1)
+        << wide;
   }
 }
 

@@ -7,6 +7,7 @@
 // on the piece boundaries (an odd byte is carried to the next piece).
 #include "sortcore/runfile.h"
 
+#include <cerrno>
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
@@ -32,6 +33,12 @@ constexpr std::size_t kCopyPiece = 16384;
 
 bool WriteAll(std::FILE* stream, const void* bytes, std::size_t n) {
   return n == 0 || std::fwrite(bytes, 1, n, stream) == n;
+}
+
+// The result of a write to the stream that failed: a pipe whose reader went away
+// (where that does not end the program by a signal first), or any other failure.
+int WriteFailure() {
+  return errno == EPIPE ? kCopyPipeClosed : kCopyWriteFailed;
 }
 
 // Converts whole units of a wide file, dropping the marks at the file's start.
@@ -72,18 +79,18 @@ int CopyWide(plat::FileHandle file, std::FILE* stream) {
   WideCopier copier(stream);
   for (;;) {
     std::int64_t n = plat::ReadFile(file, bytes + carried, kCopyPiece);
-    if (n < 0) return kCopyWriteFailed;
+    if (n < 0) return kCopyReadFailed;
     if (n == 0) break;
     std::size_t total = carried + static_cast<std::size_t>(n);
     unsigned char odd = bytes[total - 1];
-    if (!copier.Convert(units.data(), total / 2)) return kCopyWriteFailed;
+    if (!copier.Convert(units.data(), total / 2)) return WriteFailure();
     carried = total % 2;
     if (carried != 0) bytes[0] = odd;
   }
   if (carried != 0) {
     // A file of odd length: its last byte is taken as a unit of its own.
     bytes[1] = 0;
-    if (!copier.Convert(units.data(), 1)) return kCopyWriteFailed;
+    if (!copier.Convert(units.data(), 1)) return WriteFailure();
   }
   return 0;
 }
@@ -92,9 +99,9 @@ int CopyNarrow(plat::FileHandle file, std::FILE* stream) {
   std::vector<char> piece(kCopyPiece);
   for (;;) {
     std::int64_t n = plat::ReadFile(file, piece.data(), piece.size());
-    if (n < 0) return kCopyWriteFailed;
+    if (n < 0) return kCopyReadFailed;
     if (n == 0) return 0;
-    if (!WriteAll(stream, piece.data(), static_cast<std::size_t>(n))) return kCopyWriteFailed;
+    if (!WriteAll(stream, piece.data(), static_cast<std::size_t>(n))) return WriteFailure();
   }
 }
 
@@ -294,12 +301,33 @@ int CopyToStream(const std::string& path, bool wide, std::FILE* stream) {
   if (file == plat::kNoFile) return kCopyOpenFailed;
   int result = wide ? CopyWide(file, stream) : CopyNarrow(file, stream);
   plat::CloseFile(file);
-  if (std::fflush(stream) != 0 && result == 0) result = kCopyWriteFailed;
+  if (std::fflush(stream) != 0 && result == 0) result = WriteFailure();
   return result;
 }
 
 int CopyToStdout(const std::string& path, bool wide) {
   return CopyToStream(path, wide, stdout);
+}
+
+bool CopyResultToStdout(const std::string& path, bool wide) {
+  switch (CopyToStdout(path, wide)) {
+    case 0:
+      return true;
+    case kCopyOpenFailed:
+      ReportError("\"%s\"は存在しません", path.c_str());
+      break;
+    case kCopyReadFailed:
+      ReportError("\"%s\"を読み込めません", path.c_str());
+      break;
+    case kCopyPipeClosed:
+      ReportError("標準出力のパイプが閉じられました");
+      break;
+    default:
+      PrintPlainMessage("ハードディスクの容量が不足しています\n");
+      ReportError("標準出力に書き込めません");
+      break;
+  }
+  return false;
 }
 
 }  // namespace tw

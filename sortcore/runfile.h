@@ -186,7 +186,9 @@ int WriteEmptyRun(int runNumber, bool wide, const RunHead& head);
 
 // Results of CopyToStdout and CopyToStream besides 0.
 constexpr int kCopyOpenFailed = -1;   // the file cannot be opened (nothing was written)
-constexpr int kCopyWriteFailed = -2;  // reading the file or writing standard output failed
+constexpr int kCopyWriteFailed = -2;  // writing the stream failed
+constexpr int kCopyPipeClosed = -3;   // the stream is a pipe whose reader went away (EPIPE)
+constexpr int kCopyReadFailed = -4;   // reading the file failed
 
 // Copies a run or merge output to standard output: narrow files byte for byte; wide
 // files converted from UTF-16LE to code page 932, one space for each unit without a
@@ -196,5 +198,9 @@ constexpr int kCopyWriteFailed = -2;  // reading the file or writing standard ou
 int CopyToStdout(const std::string& path, bool wide);
 // The same to any stream (CopyToStdout is this with stdout).
 int CopyToStream(const std::string& path, bool wide, std::FILE* stream);
+// CopyToStdout with the report of a failure: the writer's disk line and an error line
+// for a write that failed, an error line for a pipe whose reader went away, a file
+// that cannot be opened or read. False after the report.
+bool CopyResultToStdout(const std::string& path, bool wide);
 
 }  // namespace tw

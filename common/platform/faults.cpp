@@ -1,6 +1,7 @@
 // The fault seam of the files layer, shared by both platforms.
 //
-// Each kind of call (open, write, close, rename, spawn) has a counter and an optional plan:
+// Each kind of call (open, write, close, rename, spawn, and reads for "eof") has a counter
+// and an optional plan:
 // the number of the call that is to fail. The files layer asks FaultDue before each
 // real system call; when the count of that kind reaches the plan, the layer fails the
 // call as the system would. A plan is counted from the moment it is set: program
@@ -18,8 +19,8 @@
 namespace plat {
 namespace {
 
-constexpr int kSiteCount = 5;
-const char* const kSiteNames[kSiteCount] = {"open", "write", "close", "rename", "spawn"};
+constexpr int kSiteCount = 6;
+const char* const kSiteNames[kSiteCount] = {"open", "write", "close", "rename", "spawn", "eof"};
 
 struct FaultPlan {
   std::atomic<int> callsSeen{0};      // calls of this kind since the plan was set

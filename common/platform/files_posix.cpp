@@ -221,6 +221,7 @@ FileHandle OpenFile(const std::string& path, OpenMode mode) {
 }
 
 std::int64_t ReadFile(FileHandle file, void* buffer, std::size_t n) {
+  if (FaultDue(FaultSite::kEndOfFile)) return 0;
   char* bytes = static_cast<char*>(buffer);
   std::size_t done = 0;
   while (done < n) {

@@ -1,5 +1,6 @@
 // Memory on POSIX systems: available memory from /proc/meminfo (MemAvailable) or
 // sysconf, and anonymous mappings locked with mlock when the system allows it.
+#include <malloc.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -74,7 +75,13 @@ void* AllocateLargeBuffer(std::size_t n) {
 }
 
 void FreeLargeBuffer(void* memory) {
+  if (memory == nullptr) return;
   std::free(memory);
+  // A large block may have come from the top of the heap (the C library serves blocks
+  // below its raised mapping threshold there), which it keeps when freed: trimmed,
+  // its address space goes back at once, for the merge child started next under an
+  // address-space limit.
+  ::malloc_trim(0);
 }
 
 }  // namespace plat

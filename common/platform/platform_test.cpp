@@ -36,8 +36,9 @@ using twtest::WriteFileBytes;
 class FaultFree : public ::testing::Test {
  protected:
   void TearDown() override {
-    for (plat::FaultSite site : {plat::FaultSite::kOpen, plat::FaultSite::kWrite,
-                                 plat::FaultSite::kClose, plat::FaultSite::kRename}) {
+    for (plat::FaultSite site :
+         {plat::FaultSite::kOpen, plat::FaultSite::kWrite, plat::FaultSite::kClose,
+          plat::FaultSite::kRename, plat::FaultSite::kEndOfFile}) {
       plat::FailNthCall(site, 0);
     }
   }
@@ -474,6 +475,24 @@ TEST_F(PlatformFaults, EachKindOfCallCanBeMadeToFail) {
   EXPECT_TRUE(plat::MoveFile(path, dir.File("g.txt")));
 }
 
+// An "eof" fault is a read that finds the end of the file at once, as if the file had
+// been cut short: the second read here ends early, the third goes on where the
+// first stopped.
+TEST_F(PlatformFaults, AnEndOfFileFaultEndsOneReadEarly) {
+  TempFolder dir;
+  std::string path = dir.File("f.txt");
+  WriteFileBytes(path, "abcdef");
+  plat::FileHandle file = plat::OpenFile(path, plat::OpenMode::kRead);
+  ASSERT_NE(file, plat::kNoFile);
+  plat::FailNthCall(plat::FaultSite::kEndOfFile, 2);
+  char bytes[4] = {};
+  EXPECT_EQ(plat::ReadFile(file, bytes, 2), 2);
+  EXPECT_EQ(plat::ReadFile(file, bytes, 2), 0);
+  EXPECT_EQ(plat::ReadFile(file, bytes, 4), 4);
+  EXPECT_EQ(std::string(bytes, 4), "cdef");
+  EXPECT_TRUE(plat::CloseFile(file));
+}
+
 TEST_F(PlatformFaults, AClearedPlanFailsNothing) {
   TempFolder dir;
   plat::FailNthCall(plat::FaultSite::kWrite, 1);
@@ -633,6 +652,20 @@ TEST(PlatformProcess, LocalTimeIsPlausible) {
   EXPECT_LE(now.hour, 23);
   EXPECT_LE(now.minute, 59);
   EXPECT_LE(now.second, 60);
+}
+
+// The time an interrupt report takes (without a lock) is the local time: the two agree
+// whenever no second ends between them (tried a few times).
+TEST(PlatformProcess, TheTimeOfAnInterruptIsTheLocalTime) {
+  bool agreed = false;
+  for (int attempt = 0; attempt < 5 && !agreed; ++attempt) {
+    const plat::LocalTime usual = plat::CurrentLocalTime();
+    const plat::LocalTime onInterrupt = plat::CurrentLocalTimeOnInterrupt();
+    agreed = usual.year == onInterrupt.year && usual.month == onInterrupt.month &&
+             usual.day == onInterrupt.day && usual.hour == onInterrupt.hour &&
+             usual.minute == onInterrupt.minute && usual.second == onInterrupt.second;
+  }
+  EXPECT_TRUE(agreed);
 }
 
 // ---- Console text ----

@@ -90,6 +90,22 @@ LocalTime CurrentLocalTime();
 // most eight handlers; adding one twice keeps it once.
 void InstallInterruptHandler(void (*handler)());
 
+// What ended the program on an interrupt: the user (Ctrl-C, Ctrl-Break, SIGINT,
+// SIGTERM, SIGHUP, a console that closes) or the reader of standard output going away
+// (SIGPIPE).
+enum class InterruptCause { kUser, kBrokenPipe };
+
+// Sets the report of an interrupt and from then on handles interrupts as
+// InstallInterruptHandler does. The report is called once, after the handlers, just
+// before the program ends; the same rules as for a handler apply. It is not called
+// in a child that ends because its parent passed the interrupt on to it: the parent
+// reports it.
+void SetInterruptReport(void (*report)(InterruptCause cause));
+
+// The local date and time, as CurrentLocalTime gives it, asked from an interrupt
+// handler: it takes no lock and allocates nothing.
+LocalTime CurrentLocalTimeOnInterrupt();
+
 // While an object of this class lives, an interrupt waits: wrap every step that
 // makes or forgets something the handlers must remove (a folder, a temporary file,
 // a child), so that an interrupt never comes between the making and the recording.

@@ -4,7 +4,9 @@
 //
 // An interrupt is handled in the signal handler itself: it passes the signal on to
 // the child being waited for (if any) and waits for it, runs the cleanup handlers,
-// and ends the program. Steps that create what the handlers remove block the
+// reports the interrupt, and ends the program. A signal passed on to a child carries
+// a mark (sigqueue), so that the child ends without a report of its own: the parent
+// reports the interrupt once. Steps that create what the handlers remove block the
 // interrupt signals meanwhile (InterruptsDeferred), so that nothing is made and not
 // yet recorded when a handler runs.
 #include <errno.h>
@@ -19,6 +21,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -60,6 +63,12 @@ void (*volatile g_interruptHandlers[kMaxInterruptHandlers])() = {};
 volatile sig_atomic_t g_handlerCount = 0;
 volatile sig_atomic_t g_interrupted = 0;
 volatile pid_t g_runningChild = 0;  // the child being waited for, 0 when none
+void (*volatile g_interruptReport)(InterruptCause) = nullptr;
+// Local time minus UTC in seconds, as the last look at the local time found it; the
+// interrupt report's time is the system clock moved by it.
+std::atomic<long> g_utcOffsetSeconds{0};
+// The value a signal passed on to a child carries.
+constexpr int kPassedOnMark = 0x54570001;
 int g_deferDepth = 0;
 sigset_t g_maskBeforeDefer;
 
@@ -186,13 +195,21 @@ std::string ReadOwnProgramPath() {
 void StopRunningChild(int signal) {
   pid_t child = g_runningChild;
   if (child <= 0) return;
-  ::kill(child, signal == SIGPIPE ? SIGTERM : signal);
+  union sigval mark;
+  mark.sival_int = kPassedOnMark;
+  ::sigqueue(child, signal == SIGPIPE ? SIGTERM : signal, mark);
   int waitStatus = 0;
   while (::waitpid(child, &waitStatus, 0) < 0 && errno == EINTR) {
   }
 }
 
-void OnInterruptSignal(int signal) {
+// Whether the signal is an interrupt that the parent passed on (StopRunningChild).
+bool PassedOnByParent(const siginfo_t* info) {
+  return info != nullptr && info->si_code == SI_QUEUE &&
+         info->si_value.sival_int == kPassedOnMark && info->si_pid == ::getppid();
+}
+
+void OnInterruptSignal(int signal, siginfo_t* info, void*) {
   if (g_interrupted == 0) {
     g_interrupted = 1;
     StopRunningChild(signal);
@@ -200,8 +217,38 @@ void OnInterruptSignal(int signal) {
       void (*handler)() = g_interruptHandlers[i];
       if (handler != nullptr) handler();
     }
+    void (*report)(InterruptCause) = g_interruptReport;
+    if (report != nullptr && !PassedOnByParent(info)) {
+      report(signal == SIGPIPE ? InterruptCause::kBrokenPipe : InterruptCause::kUser);
+    }
   }
   ::_exit(1);
+}
+
+// Sends the interrupt signals to OnInterruptSignal; while it runs, the other
+// interrupt signals wait. A reader of standard output that goes away (Rowsift ...
+// stdout | head) ends the run like an interrupt: the work files are removed and the
+// status is 1.
+void HandleInterruptSignals() {
+  struct sigaction action = {};
+  action.sa_sigaction = OnInterruptSignal;
+  action.sa_flags = SA_SIGINFO;
+  action.sa_mask = InterruptSignalSet();
+  for (int signal : kInterruptSignals) ::sigaction(signal, &action, nullptr);
+}
+
+// The date of a count of days since 1970-01-01 (the proleptic Gregorian calendar).
+void DateOfDays(long long days, LocalTime* date) {
+  const long long z = days + 719468;
+  const long long era = (z >= 0 ? z : z - 146096) / 146097;
+  const long long dayOfEra = z - era * 146097;
+  const long long yearOfEra =
+      (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
+  const long long dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
+  const long long monthFromMarch = (5 * dayOfYear + 2) / 153;
+  date->day = static_cast<int>(dayOfYear - (153 * monthFromMarch + 2) / 5 + 1);
+  date->month = static_cast<int>(monthFromMarch < 10 ? monthFromMarch + 3 : monthFromMarch - 9);
+  date->year = static_cast<int>(yearOfEra + era * 400 + (date->month <= 2 ? 1 : 0));
 }
 
 }  // namespace
@@ -299,8 +346,27 @@ LocalTime CurrentLocalTime() {
   time_t now = ::time(nullptr);
   struct tm parts = {};
   ::localtime_r(&now, &parts);
+  g_utcOffsetSeconds.store(parts.tm_gmtoff);
   return LocalTime{parts.tm_year + 1900, parts.tm_mon + 1, parts.tm_mday,
                    parts.tm_hour,        parts.tm_min,     parts.tm_sec};
+}
+
+LocalTime CurrentLocalTimeOnInterrupt() {
+  struct timespec now = {};
+  ::clock_gettime(CLOCK_REALTIME, &now);
+  const long long seconds = static_cast<long long>(now.tv_sec) + g_utcOffsetSeconds.load();
+  long long days = seconds / 86400;
+  long long ofDay = seconds % 86400;
+  if (ofDay < 0) {
+    ofDay += 86400;
+    --days;
+  }
+  LocalTime time;
+  DateOfDays(days, &time);
+  time.hour = static_cast<int>(ofDay / 3600);
+  time.minute = static_cast<int>(ofDay / 60 % 60);
+  time.second = static_cast<int>(ofDay % 60);
+  return time;
 }
 
 void InstallInterruptHandler(void (*handler)()) {
@@ -313,13 +379,16 @@ void InstallInterruptHandler(void (*handler)()) {
     g_interruptHandlers[g_handlerCount] = handler;
     g_handlerCount = g_handlerCount + 1;
   }
-  struct sigaction action = {};
-  action.sa_handler = OnInterruptSignal;
-  // While the handler runs, the other interrupt signals wait.
-  action.sa_mask = InterruptSignalSet();
-  // A reader of standard output that goes away (Rowsift ... stdout | head) ends the
-  // run like an interrupt: the work files are removed and the status is 1.
-  for (int signal : kInterruptSignals) ::sigaction(signal, &action, nullptr);
+  HandleInterruptSignals();
+}
+
+void SetInterruptReport(void (*report)(InterruptCause cause)) {
+  CurrentLocalTime();  // learns the local time's offset from UTC
+  {
+    InterruptsDeferred deferred;
+    g_interruptReport = report;
+  }
+  HandleInterruptSignals();
 }
 
 InterruptsDeferred::InterruptsDeferred() {

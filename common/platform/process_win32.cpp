@@ -43,6 +43,7 @@ void (*volatile g_interruptHandlers[kMaxInterruptHandlers])() = {};
 volatile LONG g_handlerCount = 0;
 volatile LONG g_interrupted = 0;
 HANDLE volatile g_runningChild = nullptr;  // the child being waited for, or null
+void (*volatile g_interruptReport)(InterruptCause) = nullptr;
 
 // Held while an interrupt must wait; the console control handler, which runs on a
 // thread of its own, takes it before it does anything.
@@ -187,6 +188,9 @@ BOOL WINAPI OnConsoleControl(DWORD event) {
       void (*handler)() = g_interruptHandlers[i];
       if (handler != nullptr) handler();
     }
+    // A child shares the console and has seen the same event: each reports its own.
+    void (*report)(InterruptCause) = g_interruptReport;
+    if (report != nullptr) report(InterruptCause::kUser);
   }
   ::ExitProcess(1);
   return TRUE;
@@ -338,6 +342,19 @@ void InstallInterruptHandler(void (*handler)()) {
     g_handlerCount = g_handlerCount + 1;
   }
   ::SetConsoleCtrlHandler(OnConsoleControl, TRUE);
+}
+
+void SetInterruptReport(void (*report)(InterruptCause cause)) {
+  {
+    InterruptsDeferred deferred;
+    g_interruptReport = report;
+  }
+  ::SetConsoleCtrlHandler(OnConsoleControl, TRUE);
+}
+
+LocalTime CurrentLocalTimeOnInterrupt() {
+  // The console control handler runs on a thread of its own: the usual call serves.
+  return CurrentLocalTime();
 }
 
 InterruptsDeferred::InterruptsDeferred() {

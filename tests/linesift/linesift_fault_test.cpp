@@ -2,7 +2,7 @@
 // of a Linesift run (and of the Lineweave it starts, which inherits the plan) is made
 // to fail in turn, TARNWICK_FAULT=kind:N for N = 1, 2, ... until no fault fires. A run
 // whose fault fired either fails, with status 1 (or -1 when the failed call belonged to
-// the command line), the old output kept and its error line, or, when the failed call did not
+// the command line), the old output kept and an error line, or, when the failed call did not
 // matter, succeeds with the whole, right output. The work folder is left empty.
 #include <algorithm>
 #include <random>
@@ -94,8 +94,10 @@ TEST_P(LinesiftFaultTest, EveryFailedCallFailsTheRunOrDoesNoHarm) {
         EXPECT_TRUE(r.status == 1 || (r.status == -1 && IsCommandLineFailure(r.err)))
             << what << " status " << r.status << "\n"
             << r.err;
-        // A failed run leaves the old output exactly as it was.
+        // A failed run leaves the old output exactly as it was, and says so in an
+        // error line, whatever plain lines came before.
         EXPECT_EQ(output, c.toStdout ? "" : kOldOutput) << what;
+        EXPECT_NE(r.err.find(twtest::Console("◆")), std::string::npos) << what << "\n" << r.err;
         EXPECT_TRUE(linetest::HasLine(r.err, twtest::Console("□終了 T"))) << what;
       }
       if (kind == "write" || kind == "rename") {

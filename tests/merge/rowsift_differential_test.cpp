@@ -276,7 +276,7 @@ bool FieldValue(const Record& r, int n, std::uint32_t delimiter, std::vector<std
     }
     out->push_back(u);
   }
-  if (out->size() > 16383) out->resize(16383);
+  if (out->size() > 16384) out->resize(16384);
   return true;
 }
 

@@ -1,6 +1,6 @@
 // Rowweave end to end on the inputs that test the one key order with Rowsift: number
-// keys over not-a-number texts, katakana under ignore case, and an input that ends
-// inside quotes (refused, as Rowsift refuses it).
+// keys over not-a-number texts, katakana under ignore case, string keys of the longest
+// length, and an input that ends inside quotes (refused, as Rowsift refuses it).
 #include <string>
 #include <vector>
 
@@ -39,6 +39,8 @@ std::string Merge(MergeFolder* folder, const std::vector<std::string>& inputs,
 TEST(RowweaveOneOrderTest, NotANumberAndKatakanaOrderAsTheSortDoes) {
   const std::string a = "\x83\x41";   // katakana A
   const std::string di = "\x83\x61";  // katakana DI
+  // Two values of the longest key length that differ only in their last unit.
+  const std::string p = std::string(16383, 'p');
   const MergeCase cases[] = {
       {"not-a-number counts as 0",
        {"A,-1\nB,nan\nC,2\n", "D,NaN\nE,1\nF,inf\n"},
@@ -60,6 +62,14 @@ TEST(RowweaveOneOrderTest, NotANumberAndKatakanaOrderAsTheSortDoes) {
        {"aB" + a + ",1\n", "Ab" + a + ",2\nab" + di + ",3\n"},
        {"(1,4)", "(2)[D;I]", "/I"},
        Lines({"Ab" + a + ",2", "aB" + a + ",1", "ab" + di + ",3"})},
+      {"a key of 16,384 bytes compares its last byte",
+       {p + "b,1\n", p + "a,2\n"},
+       {"(1,16384)"},
+       Lines({p + "a,2", p + "b,1"})},
+      {"a key of 16,384 units compares its last unit",
+       {Wide(p + "b,1\r\n"), Wide(p + "a,2\r\n")},
+       {"(1,16384)", "/W"},
+       Wide(p + "a,2\r\n" + p + "b,1\r\n")},
   };
   for (const MergeCase& c : cases) {
     MergeFolder folder;

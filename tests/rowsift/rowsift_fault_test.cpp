@@ -1,7 +1,8 @@
 // Rowsift under the fault seam of the files layer: the Nth open, write, close or
 // rename of the program fails, for N = 1, 2, ... until a run goes through with no
 // fault injected. A run that fails must end with status 1 (or -1 while the command
-// line was still being read), leave no output file and leave the work folder empty;
+// line was still being read) after an error line, leave no output file and leave the
+// work folder empty;
 // a run that survives its fault (a failed open is retried once, the close of a file
 // only read loses nothing) must give the whole, correct output.
 #include <algorithm>
@@ -64,6 +65,10 @@ class FaultTest : public RowsiftTest {
       if (output != "stdout") {
         EXPECT_FALSE(twtest::FileExists(output)) << what;
       }
+      // Every failure says so in an error line, whatever plain lines came before.
+      EXPECT_NE(result.err.find(twtest::Console("◆")), std::string::npos)
+          << what << "\n"
+          << twtest::MaskTimes(result.err);
       EXPECT_NE(result.err.find(twtest::Console("□終了")), std::string::npos) << what;
     }
     ADD_FAILURE() << kind << ": the run never went through";

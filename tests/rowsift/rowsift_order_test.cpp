@@ -231,6 +231,35 @@ TEST_F(ManyRunsTest, KatakanaUnderIgnoreCase) {
   EXPECT_EQ(outOfOrder, 0);
 }
 
+// A string key of the longest length (16,384 bytes, or units in a wide input) compares
+// its last byte too: pairs of records that differ only there come out in the order of
+// that byte, in one chunk and in many runs.
+TEST_F(ManyRunsTest, TheLongestKeyComparesItsLastByte) {
+  for (const bool wide : {false, true}) {
+    std::string text;
+    const int pairs = wide ? 60 : 110;
+    for (int i = 0; i < pairs; ++i) {
+      const std::string prefix = std::to_string(100 + i) + std::string(16380, 'p');
+      text += prefix + "b,1\n" + prefix + "a,2\n";
+    }
+    const std::string input = wide ? Utf16(std::u16string(text.begin(), text.end())) : text;
+    std::vector<std::string> words = {"key(1,16384)"};
+    if (wide) words.push_back("/W");
+    std::string sorted = SortBothWays(input, words);
+    if (wide) {
+      std::string narrow;
+      for (std::size_t i = 0; i < sorted.size(); i += 2) narrow += sorted[i];
+      sorted = narrow;
+    }
+    const std::vector<std::string> records = Records(sorted);
+    ASSERT_EQ(records.size(), 2u * pairs) << wide;
+    for (int i = 0; i < pairs; ++i) {
+      EXPECT_EQ(records[2 * i].substr(16383), "a,2") << wide << " pair " << i;
+      EXPECT_EQ(records[2 * i + 1].substr(16383), "b,1") << wide << " pair " << i;
+    }
+  }
+}
+
 // A work folder whose name holds a space is one word, also for the merge of many runs.
 TEST_F(ManyRunsTest, AWorkFolderWithASpace) {
   const std::string folder = Path("work folder");

@@ -209,8 +209,9 @@ twtest::RunResult RunLimited(const Program& p, int blocks, std::vector<std::stri
 }
 
 // Damage: a file-size limit killed the run by SIGXFSZ (run files left behind) or
-// killed the merge child, and the sort ended without a word. It is a write failure
-// like a full disk: an error line, status 1, the old output kept, nothing left.
+// killed the merge child, and the sort ended without a word, or with the writer's
+// plain line alone. It is a write failure like a full disk: the plain line and an
+// error line that names the file, status 1, the old output kept, nothing left.
 TEST_F(SafetyTest, AFileSizeLimitIsAWriteFailure) {
   std::string records;
   for (int i = 0; i < 60000; ++i) records += "k" + std::to_string(1000000 + i) + ",abcdefgh\r\n";
@@ -232,6 +233,14 @@ TEST_F(SafetyTest, AFileSizeLimitIsAWriteFailure) {
       EXPECT_NE(r.err.find(twtest::Console("ハードディスクの容量が不足しています")),
                 std::string::npos)
           << what << twtest::MaskTimes(r.err);
+      // The plain line is followed by the error line that names the file (a run file
+      // in the work folder, or the merge's output under its own name).
+      EXPECT_NE(r.err.find(twtest::Console("\"に書き込めません")), std::string::npos)
+          << what << twtest::MaskTimes(r.err);
+      if (p.merge) {
+        EXPECT_TRUE(HasLine(r.err, ErrorLine("\"%s\"に書き込めません", Path("out.txt"))))
+            << what << twtest::MaskTimes(r.err);
+      }
       EXPECT_EQ(Read("out.txt"), "old output") << what;
       EXPECT_TRUE(NoTemporaryFiles(Entries())) << what;
       EXPECT_TRUE(WorkEntries().empty()) << what;
