@@ -103,7 +103,8 @@ std::string BoxText(const std::string& text) {
 // folder ending in 表 or ソ keeps its last character whole: their second byte is 0x5C,
 // the byte of "\\", and is no separator.
 std::string WorkFolderWord(const std::string& folder, CommandStyle style) {
-  std::string text = folder.substr(0, kPathBytes);
+  // The whole folder: a cut could split a character or name another folder.
+  std::string text = folder;
   if (plat::EndsInSeparator(text, PathRuleOf(style))) text.pop_back();
   return text;
 }

@@ -553,6 +553,12 @@ TEST_F(PageTest, ALongInputPathIsUsedWhole) {
   ASSERT_EQ(view_.clipboard.size(), 1u);
   EXPECT_NE(view_.clipboard[0].find(segment + twtest::Sep() + "data.csv"), std::string::npos);
   EXPECT_NE(view_.clipboard[0].find(output.substr(output.size() - 20)), std::string::npos);
+  // The same deep folder as the work folder is used whole too.
+  view_.Type(id::kWorkFolder, folder);
+  view_.Click(id::kCopy);
+  ASSERT_EQ(view_.clipboard.size(), 2u);
+  EXPECT_NE(view_.clipboard[1].find(" /T "), std::string::npos) << view_.clipboard[1];
+  EXPECT_NE(view_.clipboard[1].find(folder), std::string::npos) << view_.clipboard[1];
 }
 
 TEST_F(PageTest, AFolderOrAMissingNameOnlyEmptiesTheOutput) {
