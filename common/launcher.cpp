@@ -322,6 +322,12 @@ std::vector<std::string> MergeOptionWords(const RunsForMerge& runs) {
   if (runs.header) words.push_back("/H");
   if (!(runs.wide ? runs.byteOrderMark : runs.utf8Mark)) words.push_back("/NoMark");
   if (runs.utf8Text && !runs.wide) words.push_back("/UTF8");
+  if (runs.stable) words.push_back("/S");
+  if (runs.unique) words.push_back("/U");
+  if (!runs.countsFile.empty()) {
+    words.push_back("/Counts");
+    words.push_back(runs.countsFile);
+  }
   if (runs.ignoreCase) words.push_back("/I");
   return words;
 }

@@ -43,12 +43,16 @@ struct RunsForMerge {
   bool utf8Text = false;       // narrow runs are UTF-8 text by the UTF-8 option
   bool header = false;         // every run starts with the header record
   bool ignoreCase = false;     // string keys fold ASCII letters
+  bool stable = false;         // equal records are merged in run order
+  bool unique = false;         // only the first of the records with equal keys is kept
+  std::string countsFile;      // where the merge leaves its counts; empty: nowhere
 };
 
 // The option words that tell the merge program so: "/Wide" (wide, with the mark) or
 // "/W", "/H" for the header, "/NoMark" when the runs hold no mark (their first
 // record may begin with a mark's bytes, which are then data), "/UTF8" for UTF-8 text
-// without a mark, and "/I" last.
+// without a mark, "/S" for the stable order, "/U" for unique records, "/Counts" and the
+// counts file, and "/I" last.
 std::vector<std::string> MergeOptionWords(const RunsForMerge& runs);
 
 // The word that tells a merge program it is a hand-off: its output argument names a

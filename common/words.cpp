@@ -235,4 +235,12 @@ bool IsUtf8Option(const char* word) {
   return IsOneOfNoCase(word, {"/UTF8", "-UTF8"});
 }
 
+bool IsUniqueOption(const char* word) {
+  return IsOneOfNoCase(word, {"/U", "-U", "/Unique", "-Unique"});
+}
+
+bool IsStableOption(const char* word) {
+  return IsOneOfNoCase(word, {"/S", "-S", "/Stable", "-Stable"});
+}
+
 }  // namespace tw

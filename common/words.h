@@ -35,7 +35,10 @@ bool EqualNoCase(const char* a, const char* b);
 // The option words of the two sort programs, each spelling compared without case:
 // wide "/W" "-W" "/Wide" "-Wide", memory "/M" "-M" "/Mem" "-Mem", work folder "/T"
 // "-T" "/Tmp" "-Tmp", ignore case "/I" "-i". The header option "/H" "-H" "/Header"
-// "-Header" (all four programs) keeps the first record on top, unsorted.
+// "-Header" (all four programs) keeps the first record on top, unsorted. The unique
+// option "/U" "-U" "/Unique" "-Unique" (all four programs) writes only the first of
+// the records whose keys are equal. The stable option "/S" "-S" "/Stable" "-Stable"
+// (the merge programs; the sorts are always stable) takes equal records in list order.
 bool IsWideOption(const char* word);
 bool IsMemoryOption(const char* word);
 bool IsFolderOption(const char* word);
@@ -44,6 +47,8 @@ bool IsHeaderOption(const char* word);
 // "/UTF8" "-UTF8" (any case, all four programs): narrow text is UTF-8 without a mark,
 // so ignore-case folding follows the UTF-8 rule.
 bool IsUtf8Option(const char* word);
+bool IsUniqueOption(const char* word);
+bool IsStableOption(const char* word);
 
 // The words text of a sort program: arguments first..argc-1, each followed by one
 // space. The value after a work-folder spelling that holds a space is enclosed in

@@ -155,6 +155,10 @@ TEST_F(WordsTest, EqualNoCase) {
 TEST_F(WordsTest, OptionSpellingsIgnoreCase) {
   for (const char* w : {"/H", "-h", "/header", "-HEADER"}) EXPECT_TRUE(tw::IsHeaderOption(w)) << w;
   for (const char* w : {"/He", "H", "/Head", "--H", ""}) EXPECT_FALSE(tw::IsHeaderOption(w)) << w;
+  for (const char* w : {"/U", "-u", "/unique", "-UNIQUE"}) EXPECT_TRUE(tw::IsUniqueOption(w)) << w;
+  for (const char* w : {"/Un", "U", "/Uniq", "--U", ""}) EXPECT_FALSE(tw::IsUniqueOption(w)) << w;
+  for (const char* w : {"/S", "-s", "/stable", "-STABLE"}) EXPECT_TRUE(tw::IsStableOption(w)) << w;
+  for (const char* w : {"/St", "S", "/Stab", "--S", ""}) EXPECT_FALSE(tw::IsStableOption(w)) << w;
   EXPECT_TRUE(tw::IsWideOption("-wide"));
   EXPECT_FALSE(tw::IsWideOption("/Wid"));
 }

@@ -1,18 +1,20 @@
-// Differential fuzz target of the one order: a sort must give the same result whether
+// Differential fuzz target of the one order: a sort must give the same bytes whether
 // its input fit in one chunk or needed many runs and a merge.
 //
 // For a CSV input and a key text, Rowsift's chunk loader sorts the input once in one
 // chunk and once in chunks so small that it writes many runs; Rowweave's reader reads
-// those runs back, keys their records and merges them with its tournament cycles and
-// its record comparison. For a text input the same is done with Linesift's loader and
-// Lineweave's reader, comparison and cycles. Everything but the writing of the merge
-// output (the merged records are kept in memory instead) is the programs' own code.
+// those runs back, keys their records and merges them in the stable order ("/S", as a
+// sort hands its runs over) with its tournament cycles, its record comparison and its
+// check of each input's order. For a text input the same is done with Linesift's
+// loader and Lineweave's reader, comparison and cycles. Everything but the writing of
+// the merge output (the merged records are kept in memory instead) is the programs'
+// own code.
 //
 // Input: a flag byte, a capacity byte, a table byte, the key text up to a NUL byte
 // (Rowsift's key words after the rewriting; for text, empty means whole lines), then
 // the input file's bytes.
 //   flags bit 0: wide (UTF-16LE) input; bit 1: ignore case ("/I"); bit 2: text lines
-//   instead of CSV records
+//   instead of CSV records; bit 3: unique ("/U") in the sort and in its merge
 // Checks:
 //   - a CSV sort refuses an input exactly when it ends inside double quotes;
 //   - the sort's comparison of the loaded rows (sort keys and encoded keys) and the
@@ -23,16 +25,16 @@
 //   - the one-chunk result is in the merge's order, and its run file holds exactly its
 //     records with their line ends;
 //   - the chunked load finds the same records as the one-chunk load;
-//   - the merge of the runs holds exactly the records of the input, in the merge's
-//     order, and its i-th record equals the one-chunk result's i-th record under the
-//     merge's comparison (so the two results differ only in the order of equal
-//     records).
+//   - the merge accepts the runs (its order check never fires on a sort's runs);
+//   - the one-chunk result and the merge of the runs are both exactly the model: the
+//     input's records stably sorted by the merge's comparison (records with equal keys
+//     in input order), and with "/U" only the first record of each group of equal
+//     ones.
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -134,29 +136,15 @@ std::vector<std::string> Sorted(std::vector<std::string> records) {
   return records;
 }
 
-// The places of the merge as the cycles see them; the written records are kept.
-class CollectingSource {
+// The merge output kept in memory.
+class CollectingSink final : public tw::RecordSink {
  public:
-  CollectingSource(tw::RecordFormat* format, tw::MergeInputList* inputs, std::size_t unit)
-      : format_(format), inputs_(inputs), unit_(unit) {}
-  bool HasRecord(int place) const { return (*inputs_)[place]->hasRecord; }
-  int Compare(int a, int b) const { return format_->Compare(*(*inputs_)[a], *(*inputs_)[b]); }
-  int WriteAndAdvance(int place) {
-    tw::MergeInput* input = (*inputs_)[place].get();
-    records.emplace_back(reinterpret_cast<const char*>(input->record.bytes),
-                         input->record.length * unit_);
-    int read = format_->ReadRecord(input);
-    if (read < 0) Fail("a run could not be read back");
-    input->hasRecord = read == 1;
+  int Put(const unsigned char* bytes, std::int64_t n) override {
+    records.emplace_back(reinterpret_cast<const char*>(bytes), static_cast<std::size_t>(n));
     if (records.size() > 10000000) Fail("the merge does not end");
     return 0;
   }
   std::vector<std::string> records;  // the merged records, as bytes
-
- private:
-  tw::RecordFormat* format_;
-  tw::MergeInputList* inputs_;
-  std::size_t unit_;
 };
 
 void PrepareWorkFolder() {
@@ -171,56 +159,71 @@ void RemoveRuns(int count) {
   for (int i = 0; i < count; ++i) std::remove(tw::MakeRunFileName(i).c_str());
 }
 
-// Lists runs 0..count-1, opens them as a merge would and merges them in memory.
-std::vector<std::string> MergeRuns(tw::MergeSettings* merge, tw::RecordFormat* format, int runCount,
-                                   std::size_t unit) {
+// Lists runs 0..count-1, opens them as a merge would and merges them in memory in the
+// stable order (and with "/U" as the settings say), with the merge's order check.
+std::vector<std::string> MergeRuns(tw::MergeSettings* merge, tw::RecordFormat* format,
+                                   int runCount) {
   std::string list;
   for (int i = 0; i < runCount; ++i) list += tw::MakeRunFileName(i) + "\r\n";
   merge->listPath = twfuzz::ScratchFile("runs.lst");
+  merge->stable = true;
   twfuzz::WriteBytes(merge->listPath, list);
   tw::MergeInputList inputs;
   if (tw::OpenMergeInputs(merge, format, &inputs) != 0) Fail("the runs could not be opened");
-  CollectingSource source(format, &inputs, unit);
-  tw::RunMergeCycles(static_cast<int>(inputs.size()), &source);
+  CollectingSink sink;
+  tw::RecordCounts counts;
+  if (tw::MergeOpenInputs(*merge, format, inputs, &sink, &counts) != 0) {
+    Fail("the merge refused the runs of a sort (a run out of its order?)");
+  }
   tw::CloseMergeInputs(&inputs);
-  return source.records;
+  if (counts.written != static_cast<std::int64_t>(sink.records.size())) {
+    Fail("the merge counted other records than it wrote");
+  }
+  return sink.records;
 }
 
-// The checks of the merge result against the one-chunk result and the input, under
-// the merge's comparison `cmp` of two records.
+// The model of the sort: the records in input order, stably sorted by `cmp`; with
+// `unique` only the first of each group of equal records.
 template <typename Compare>
-void CheckMergeResult(const std::vector<std::string>& loaded, const std::vector<std::string>& one,
-                      const std::vector<std::string>& merged, Compare cmp,
-                      const std::string& input) {
+std::vector<std::string> StableModel(std::vector<std::string> records, Compare cmp, bool unique) {
+  std::stable_sort(records.begin(), records.end(),
+                   [&cmp](const std::string& a, const std::string& b) { return cmp(a, b) < 0; });
+  if (!unique) return records;
+  std::vector<std::string> kept;
+  for (const std::string& r : records) {
+    if (kept.empty() || cmp(kept.back(), r) != 0) kept.push_back(r);
+  }
+  return kept;
+}
+
+// Where two results first differ, for the failure message.
+std::string FirstDifference(const std::vector<std::string>& expected,
+                            const std::vector<std::string>& got) {
+  std::size_t i = 0;
+  while (i < expected.size() && i < got.size() && expected[i] == got[i]) ++i;
+  std::string detail = std::to_string(expected.size()) + " records expected, " +
+                       std::to_string(got.size()) + " given; first difference at " +
+                       std::to_string(i);
+  if (i < expected.size()) detail += "\n  expected: " + Show(expected[i]);
+  if (i < got.size()) detail += "\n  given:    " + Show(got[i]);
+  return detail;
+}
+
+// The checks of the one-chunk result and of the merge of the runs against the model of
+// the input (its records in input order), under the merge's comparison `cmp`.
+template <typename Compare>
+void CheckAgainstModel(const std::vector<std::string>& inputOrder,
+                       const std::vector<std::string>& one, const std::vector<std::string>& merged,
+                       Compare cmp, bool unique, const std::string& input) {
   std::string context = "\ninput: " + Show(input, 300);
-  if (Sorted(merged) != Sorted(loaded)) {
-    std::vector<std::string> onlyInput;
-    std::vector<std::string> onlyMerged;
-    std::vector<std::string> a = Sorted(loaded);
-    std::vector<std::string> b = Sorted(merged);
-    std::set_difference(a.begin(), a.end(), b.begin(), b.end(), std::back_inserter(onlyInput));
-    std::set_difference(b.begin(), b.end(), a.begin(), a.end(), std::back_inserter(onlyMerged));
-    std::string detail = "records of the input: " + std::to_string(loaded.size()) +
-                         ", merged: " + std::to_string(merged.size());
-    for (const std::string& r : onlyInput) detail += "\n  only in the input: " + Show(r);
-    for (const std::string& r : onlyMerged) detail += "\n  only in the merge: " + Show(r);
-    Fail("the merge of the runs does not hold exactly the input's records", detail + context);
+  std::vector<std::string> model = StableModel(inputOrder, cmp, unique);
+  if (one != model) {
+    Fail("the one-chunk sort is not the stable order of the input",
+         FirstDifference(model, one) + context);
   }
-  for (std::size_t i = 1; i < merged.size(); ++i) {
-    if (cmp(merged[i - 1], merged[i]) > 0) {
-      Fail("the merge result is out of the merge's order",
-           Show(merged[i - 1]) + "\n" + Show(merged[i]) + context);
-    }
-  }
-  for (std::size_t i = 0; i < one.size(); ++i) {
-    if (i > 0 && cmp(one[i - 1], one[i]) > 0) {
-      Fail("the one-chunk sort is out of the merge's order",
-           Show(one[i - 1]) + "\n" + Show(one[i]) + context);
-    }
-    if (cmp(one[i], merged[i]) != 0) {
-      Fail("the one-chunk sort and the merge of runs differ",
-           "at " + std::to_string(i) + ": " + Show(one[i]) + " / " + Show(merged[i]) + context);
-    }
+  if (merged != model) {
+    Fail("the merge of the runs is not the stable order of the input",
+         FirstDifference(model, merged) + context);
   }
 }
 
@@ -241,6 +244,7 @@ struct CsvLoad {
   bool refused = false;             // loading stopped with an error line
   std::vector<std::string> loaded;  // records in input order
   std::vector<std::string> sorted;  // one chunk: the records in the sort's order
+  std::size_t kept = 0;             // rows the runs hold (all of them, but with "/U")
   int runs = 0;
 };
 
@@ -344,6 +348,7 @@ class CsvOrder {
       }
       result.refused = r < 0;
       result.runs = loader.RunCount();
+      result.kept = static_cast<std::size_t>(loader.RowsSorted() - loader.RowsDropped());
     }
     if (oneChunk && !result.refused) CheckSortOrder(memory, &result);
     tw::ReleaseSortMemory(&memory);
@@ -352,7 +357,7 @@ class CsvOrder {
 
   // The rows of the one chunk, sorted by the loader, under the sort's comparison.
   void CheckSortOrder(const tw::SortMemory& memory, CsvLoad* result) {
-    std::size_t n = result->loaded.size();
+    std::size_t n = result->kept;
     const tw::SortRow* rows = tw::RowsOf(memory);
     tw::RowOrder order = tw::MakeRowOrder(&memory);
     for (std::size_t i = 0; i < n; ++i) {
@@ -399,6 +404,7 @@ class CsvOrder {
   bool MergeKeys(tw::MergeSettings* merge) const {
     merge->wide = settings_.wide;
     merge->ignoreCase = settings_.ignoreCase;
+    merge->unique = settings_.unique;
     // As the hand-off says: runs of an input without a mark hold none.
     merge->marksAreData = !(settings_.wide ? settings_.byteOrderMark : settings_.utf8Mark);
     merge->keyText = settings_.keyText;
@@ -430,13 +436,13 @@ class CsvOrder {
     auto show = [&](std::size_t i) { return Show(one.sorted[i]); };
     CheckStrictWeakOrder("Rowweave's record comparison", areas.size(), byIndex, show,
                          Hash(input_) + 1);
-    std::vector<std::string> merged = MergeRuns(&merge, format.get(), chunked.runs, unit_);
+    std::vector<std::string> merged = MergeRuns(&merge, format.get(), chunked.runs);
     auto cmp = [&](const std::string& a, const std::string& b) {
       std::vector<unsigned char> x = KeyArea(mergeLayout, a);
       std::vector<unsigned char> y = KeyArea(mergeLayout, b);
       return tw::CompareKeyAreas(mergeLayout, x.data(), y.data());
     };
-    CheckMergeResult(one.loaded, one.sorted, merged, cmp, input_);
+    CheckAgainstModel(one.loaded, one.sorted, merged, cmp, settings_.unique, input_);
   }
 
   const tw::SortSettings& settings_;
@@ -453,6 +459,7 @@ void RunCsv(const std::string& keyText, std::uint8_t flags, std::uint8_t capacit
   settings->byteOrderMark = input.size() >= 2 && input.compare(0, 2, "\xFF\xFE") == 0;
   settings->wide = (flags & 1) != 0 || settings->byteOrderMark;
   settings->ignoreCase = (flags & 2) != 0;
+  settings->unique = (flags & 8) != 0;
   std::vector<char> text(keyText.begin(), keyText.end());
   text.push_back('\0');
   tw::NormalizeKeyText(text.data());
@@ -553,6 +560,30 @@ std::vector<std::string> AllLines(const LineCapture& capture) {
   return all;
 }
 
+// The lines of a text input in input order, as Linesift's loader takes them: a line
+// feed ends a line, a carriage return directly before it belongs to the line end, a
+// last line without a line feed is a line when it holds anything. A wide input of odd
+// size ends in a unit of its last byte and a zero byte, and a byte-order mark at its
+// start is no part of the first line.
+std::vector<std::string> InputLines(std::string input, bool wide) {
+  const std::size_t unit = wide ? 2 : 1;
+  if (wide && input.size() % 2 != 0) input += '\0';
+  std::size_t start = wide && input.compare(0, 2, "\xFF\xFE") == 0 ? 2 : 0;
+  auto isUnit = [&input, wide](std::size_t at, char c) {
+    return input[at] == c && (!wide || input[at + 1] == '\0');
+  };
+  std::vector<std::string> lines;
+  for (std::size_t at = start; at < input.size(); at += unit) {
+    if (!isUnit(at, '\n')) continue;
+    std::size_t end = at;
+    if (end > start && isUnit(end - unit, '\r')) end -= unit;
+    lines.push_back(input.substr(start, end - start));
+    start = at + unit;
+  }
+  if (start < input.size()) lines.push_back(input.substr(start));
+  return lines;
+}
+
 bool TakeColumnKeys(const std::string& keyText) {
   tw::TextSortSettings& s = tw::TextSettings();
   if (keyText.empty()) return true;
@@ -577,16 +608,18 @@ void RunLines(const std::string& keyText, std::uint8_t flags, std::uint8_t capac
   s.byteOrderMark = input.size() >= 2 && input.compare(0, 2, "\xFF\xFE") == 0;
   s.wide = (flags & 1) != 0 || s.byteOrderMark;
   s.ignoreCase = (flags & 2) != 0;
+  s.unique = (flags & 8) != 0;
   if (!TakeColumnKeys(keyText)) return;
 
   tw::MergeSettings merge;
   merge.wide = s.wide;
   merge.ignoreCase = s.ignoreCase;
+  merge.unique = s.unique;
   merge.marksAreData = !(s.wide ? s.byteOrderMark : s.utf8Mark);
   if (s.keysGiven) merge.keyText = s.keyText;
   if (tw::ConvertLineweaveKeys(&merge) != 0) Fail("Lineweave refuses Linesift's key text");
   std::unique_ptr<tw::RecordFormat> format = tw::MakeTextLineFormat(merge);
-  std::size_t unit = s.wide ? 2 : 1;
+  const std::size_t unit = s.wide ? 2 : 1;
 
   LineCapture one;
   one.checkOrder = true;
@@ -605,13 +638,18 @@ void RunLines(const std::string& keyText, std::uint8_t flags, std::uint8_t capac
   std::int64_t capacity = static_cast<std::int64_t>(longest + 3 * unit + capacityByte % 64);
   LineCapture chunked;
   runs = LoadLines(capacity, 1 + tableByte, &chunked, input);
-  std::vector<std::string> loaded = AllLines(chunked);
-  if (Sorted(loaded) != Sorted(one.runs[0])) {
-    Fail("the chunked load found other lines than the one-chunk load",
-         "capacity " + std::to_string(capacity) + "\ninput: " + Show(input, 300));
+  std::vector<std::string> inputOrder = InputLines(input, s.wide);
+  if (!s.unique) {
+    if (Sorted(inputOrder) != Sorted(one.runs[0])) {
+      Fail("the one-chunk load found other lines than the input holds", Show(input, 300));
+    }
+    if (Sorted(AllLines(chunked)) != Sorted(one.runs[0])) {
+      Fail("the chunked load found other lines than the one-chunk load",
+           "capacity " + std::to_string(capacity) + "\ninput: " + Show(input, 300));
+    }
   }
-  Trace("text", loaded.size(), runs);
-  std::vector<std::string> merged = MergeRuns(&merge, format.get(), runs, unit);
+  Trace("text", inputOrder.size(), runs);
+  std::vector<std::string> merged = MergeRuns(&merge, format.get(), runs);
   auto cmp = [&format](const std::string& x, const std::string& y) {
     tw::MergeInput a;
     tw::MergeInput b;
@@ -622,7 +660,7 @@ void RunLines(const std::string& keyText, std::uint8_t flags, std::uint8_t capac
     b.record.length = y.size() / width;
     return format->Compare(a, b);
   };
-  CheckMergeResult(loaded, one.runs[0], merged, cmp, input);
+  CheckAgainstModel(inputOrder, one.runs[0], merged, cmp, s.unique, input);
   RemoveRuns(runs);
 }
 

@@ -66,6 +66,8 @@ struct LoaderState {
   LineOrder order;                         // the order of the settings, for sort prefixes
   int prefixDirection = 0;                 // narrow: the direction of prefixes; 0: none
   int runCount = 0;                        // run files written (or begun)
+  std::int64_t linesSorted = 0;            // lines of the runs, before dropping
+  std::int64_t linesDropped = 0;           // lines left out as duplicates (unique option)
 };
 
 LoaderState g_loader;
@@ -308,6 +310,13 @@ bool WriteChunk() {
   std::int64_t count = g_tables.count;
   ShowProgress(ProgressPhase::kSorting, g_loader.runCount + 1, 0, 0);
   SortLines(count, LineComparison<Unit>());
+  g_loader.linesSorted += count;
+  if (TextSettings().unique) {
+    // Duplicates within the chunk go now; the merge drops those of different runs.
+    const std::int64_t kept = DropRepeatedLines(count, LineComparison<Unit>());
+    g_loader.linesDropped += count - kept;
+    count = kept;
+  }
   int runNumber = g_loader.runCount++;
   int result = g_runWriter(count, runNumber);
   g_tables.count = 0;
@@ -559,6 +568,14 @@ bool LineLoadingFailed() {
 
 int LineRunCount() {
   return g_loader.runCount;
+}
+
+std::int64_t LinesSorted() {
+  return g_loader.linesSorted;
+}
+
+std::int64_t LinesDropped() {
+  return g_loader.linesDropped;
 }
 
 void ReleaseLineMemory() {

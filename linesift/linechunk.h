@@ -75,6 +75,10 @@ std::int64_t LoadNextLineWide(const std::string& inputName);
 bool LineLoadingFailed();
 // The number of run files written.
 int LineRunCount();
+// Lines sorted into runs, and of them the lines the unique option left out (each
+// chunk keeps only the first of its lines that compare equal).
+std::int64_t LinesSorted();
+std::int64_t LinesDropped();
 // What every run starts with: the input's mark and, under the header option, the
 // first line (once it was loaded).
 RunHead LineRunHead();

@@ -36,6 +36,9 @@ MergeHandOff LinesiftHandOff() {
   handOff.runs.utf8Text = settings.utf8Option && !settings.wide;
   handOff.runs.header = settings.header;
   handOff.runs.ignoreCase = settings.ignoreCase;
+  handOff.runs.stable = true;
+  handOff.runs.unique = settings.unique;
+  if (settings.unique) handOff.runs.countsFile = MergeCountsFile();
   return handOff;
 }
 

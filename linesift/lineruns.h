@@ -24,7 +24,8 @@ int WriteLineRun(std::int64_t count, int runNumber);
 
 // What Lineweave is told: its file, the keys Linesift read in normalised bracket form
 // (none for whole lines), and what the runs are like (wide text and its mark, the
-// UTF-8 mark, the header, ignore-case).
+// UTF-8 mark, the header, ignore-case), that equal lines keep the run order ("/S"),
+// and with the unique option "/U" and the counts file (MergeCountsFile).
 MergeHandOff LinesiftHandOff();
 
 // The full path of Lineweave beside the running program.

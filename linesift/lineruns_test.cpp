@@ -68,17 +68,30 @@ struct ArgumentsCase {
   bool wide;
   bool mark;
   bool ignoreCase;
-  std::vector<std::string> expected;
+  bool unique;
+  std::vector<std::string> expected;  // "@" stands for the counts file
 };
 
 // The merge is told the keys Linesift read, in normalised form, never the words as
-// typed: a quoted option word in the key text stays out of the merge's words.
+// typed: a quoted option word in the key text stays out of the merge's words. Equal
+// lines always keep the run order (/S); /U brings the counts file.
 TEST_F(LineRuns, MergeArgumentsCarryTheKeysReadAndTheOptions) {
   const std::vector<ArgumentsCase> cases = {
-      {true, false, false, false, {"L", "o\"ut", "(1,5)[D;S]", "/NoMark", "/Handoff"}},
-      {false, true, true, true, {"L", "o\"ut", "/Wide", "/I", "/Handoff"}},
-      {false, true, false, false, {"L", "o\"ut", "/W", "/NoMark", "/Handoff"}},
-      {true, false, false, true, {"L", "o\"ut", "(1,5)[D;S]", "/NoMark", "/I", "/Handoff"}},
+      {true, false, false, false, false, {"L", "o\"ut", "(1,5)[D;S]", "/NoMark", "/S", "/Handoff"}},
+      {false, true, true, true, false, {"L", "o\"ut", "/Wide", "/S", "/I", "/Handoff"}},
+      {false, true, false, false, false, {"L", "o\"ut", "/W", "/NoMark", "/S", "/Handoff"}},
+      {true,
+       false,
+       false,
+       true,
+       false,
+       {"L", "o\"ut", "(1,5)[D;S]", "/NoMark", "/S", "/I", "/Handoff"}},
+      {false,
+       false,
+       false,
+       true,
+       true,
+       {"L", "o\"ut", "/NoMark", "/S", "/U", "/Counts", "@", "/I", "/Handoff"}},
   };
   for (const ArgumentsCase& c : cases) {
     tw::ResetTextSortSettings();
@@ -90,7 +103,12 @@ TEST_F(LineRuns, MergeArgumentsCarryTheKeysReadAndTheOptions) {
     s.wide = c.wide;
     s.byteOrderMark = c.mark;
     s.ignoreCase = c.ignoreCase;
-    EXPECT_EQ(tw::MergeArguments(tw::LinesiftHandOff(), "L", "o\"ut"), c.expected);
+    s.unique = c.unique;
+    std::vector<std::string> expected = c.expected;
+    for (std::string& word : expected) {
+      if (word == "@") word = tw::MergeCountsFile();
+    }
+    EXPECT_EQ(tw::MergeArguments(tw::LinesiftHandOff(), "L", "o\"ut"), expected);
   }
 }
 

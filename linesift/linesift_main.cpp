@@ -14,6 +14,7 @@
 #include "common/platform/files.h"
 #include "common/platform/process.h"
 #include "common/progress.h"
+#include "common/recordcounts.h"
 #include "common/report.h"
 #include "common/words.h"
 #include "common/workfile.h"
@@ -81,13 +82,21 @@ int FinishEmptyInput() {
 
 // Several runs: Lineweave merges them into a file that Linesift owns: a temporary
 // file beside the output, put in place only when the merge succeeded, or in stdout
-// mode a file of the private folder that is then copied to standard output.
-int FinishByMerge(int runCount) {
+// mode a file of the private folder that is then copied to standard output. With the
+// unique option the lines Lineweave wrote are the result's, and the lines it left out
+// add to those the runs left out.
+int FinishByMerge(int runCount, tw::RecordCounts* counts) {
   tw::TextSortSettings& settings = tw::TextSettings();
   const tw::MergeHandOff handOff = tw::LinesiftHandOff();
   std::string merged = tw::PrivateWorkFolder() + plat::PathSeparator() + "stdout";
-  bool ok = settings.stdoutMode ? tw::MergeRunsIntoFile(handOff, runCount, merged)
-                                : tw::MergeRunsIntoOutput(handOff, runCount, &settings.output);
+  tw::RecordCounts mergeCounts;
+  bool ok = settings.stdoutMode
+                ? tw::MergeRunsIntoFile(handOff, runCount, merged, &mergeCounts)
+                : tw::MergeRunsIntoOutput(handOff, runCount, &settings.output, &mergeCounts);
+  if (ok && settings.unique) {
+    counts->written = mergeCounts.written;
+    counts->dropped += mergeCounts.dropped;
+  }
   for (int i = 0; i < runCount; ++i) plat::RemoveFile(tw::MakeRunFileName(i));
   if (!ok) return Failed();
   return settings.stdoutMode ? CopyResultToStdout(merged) : 0;
@@ -103,8 +112,8 @@ bool OpenWorkFolder() {
   return false;
 }
 
-int SortText(int argc, char** argv) {
-  if (tw::ParseTextSortArguments(argc, argv) != 0) return kStatusUsage;
+// Sorts the input into the output; `counts` gets the lines written and left out.
+int SortLines(tw::RecordCounts* counts) {
   tw::SetSortThreads(tw::TextSettings().threads);
   if (!OpenWorkFolder()) return Failed();
   // An empty input has nothing to load or plan memory for: its result is empty.
@@ -113,10 +122,21 @@ int SortText(int argc, char** argv) {
   LoadWholeInput();
   tw::ReleaseLineMemory();
   if (tw::LineLoadingFailed()) return Failed();
+  counts->written = tw::LinesSorted() - tw::LinesDropped();
+  counts->dropped = tw::LinesDropped();
   int runs = tw::LineRunCount();
   if (runs == 1) return FinishSingleRun();
-  if (runs > 1) return FinishByMerge(runs);
+  if (runs > 1) return FinishByMerge(runs, counts);
   return FinishEmptyInput();
+}
+
+int SortText(int argc, char** argv) {
+  if (tw::ParseTextSortArguments(argc, argv) != 0) return kStatusUsage;
+  tw::RecordCounts counts;
+  int status = SortLines(&counts);
+  // With the unique option the line of the counts comes before the end stamp.
+  if (status == 0 && tw::TextSettings().unique) tw::PrintRecordCountLine(counts);
+  return status;
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 // The in-memory sort of Linesift (see linesort.h): the shared quicksort of the sort
 // programs over the line tables, which are always swapped together, on the sort
-// threads (the same order on any number of them). Lines are
-// compared in place, through the line order of the settings.
+// threads (the same order on any number of them). Lines are compared in place, through
+// the line order of the settings, and equal lines by their starts.
 #include "linesift/linesort.h"
 
 #include <utility>
@@ -50,9 +50,24 @@ struct WideLines {
   }
 };
 
+// Equal lines in input order: by their place in the chunk buffer.
 template <typename Compare>
-void SortTables(std::int64_t n, const Compare& compare) {
+struct StableLines {
+  const LineTables* tables;
+  Compare compare;
+  int operator()(std::int32_t a, std::int32_t b) const {
+    int r = compare(a, b);
+    if (r != 0) return r;
+    const char* x = tables->starts[a];
+    const char* y = tables->starts[b];
+    return (x > y) - (x < y);
+  }
+};
+
+template <typename Compare>
+void SortTables(std::int64_t n, const Compare& keys) {
   LineTables& t = CurrentLineTables();
+  const StableLines<Compare> compare{&t, keys};
   if (t.prefixes != nullptr) {
     auto swap = [&t](std::int32_t i, std::int32_t j) {
       std::swap(t.starts[i], t.starts[j]);
@@ -67,6 +82,21 @@ void SortTables(std::int64_t n, const Compare& compare) {
     std::swap(t.lengths[i], t.lengths[j]);
   };
   SortRecordsParallel(static_cast<std::int32_t>(n), SortThreads(), compare, swap);
+}
+
+template <typename Compare>
+std::int64_t DropRepeated(std::int64_t n, const Compare& compare) {
+  if (n == 0) return 0;
+  LineTables& t = CurrentLineTables();
+  std::int32_t kept = 1;
+  for (std::int32_t i = 1; i < n; ++i) {
+    if (compare(kept - 1, i) == 0) continue;
+    t.starts[kept] = t.starts[i];
+    t.lengths[kept] = t.lengths[i];
+    if (t.prefixes != nullptr) t.prefixes[kept] = t.prefixes[i];
+    ++kept;
+  }
+  return kept;
 }
 
 }  // namespace
@@ -88,6 +118,14 @@ void SortLines(std::int64_t n, int (*compare)(std::int64_t a, std::int64_t b)) {
   } else {
     SortTables(n, [compare](std::int32_t a, std::int32_t b) { return compare(a, b); });
   }
+}
+
+std::int64_t DropRepeatedLines(std::int64_t n, int (*compare)(std::int64_t a, std::int64_t b)) {
+  if (compare == CompareLines) return DropRepeated(n, MakeNarrowLines());
+  if (compare == CompareLinesWide) {
+    return DropRepeated(n, WideLines{&CurrentLineTables(), TextLineOrder()});
+  }
+  return DropRepeated(n, [compare](std::int32_t a, std::int32_t b) { return compare(a, b); });
 }
 
 }  // namespace tw

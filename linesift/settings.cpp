@@ -12,6 +12,7 @@
 
 #include "common/keyspec.h"
 #include "common/platform/files.h"
+#include "common/recordcounts.h"
 #include "common/report.h"
 #include "common/strayoption.h"
 #include "common/words.h"
@@ -151,6 +152,12 @@ int TakeWords(const std::string& words, std::string* keyText) {
       pending = Pending::kNone;
     } else if (IsUtf8Option(w)) {
       g_settings.utf8Option = true;
+      pending = Pending::kNone;
+    } else if (IsUniqueOption(w)) {
+      if (!g_settings.unique) {
+        g_settings.unique = true;
+        PrintUniqueSettingLine();
+      }
       pending = Pending::kNone;
     } else if (IsThreadsOption(w)) {
       pending = Pending::kThreads;

@@ -24,6 +24,7 @@ struct TextSortSettings {
   bool utf8Option = false;           // "/UTF8": narrow text is UTF-8 without a mark
   bool header = false;               // the first line stays on top, unsorted
   bool ignoreCase = false;           // the ignore-case option was given
+  bool unique = false;               // only the first of the lines that compare equal
   std::int64_t memoryBudget = 0;     // chunk memory in bytes; 0 means automatic
   int threads = 0;                   // sort threads from the thread option; 0 = default
   bool keysGiven = false;            // a key text was given

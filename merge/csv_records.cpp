@@ -1,6 +1,8 @@
 // CSV records of the merge: read through the shared input reader with quotes that
 // carry a record over line ends, keyed with BuildKey/BuildKeyWide into the input's key
-// area as soon as they are read, and compared with CompareKeyAreas alone.
+// area as soon as they are read, and compared with CompareKeyAreas alone. Each input
+// has two key areas, the current record's and the previous record's, which change
+// places before every read.
 #include "merge/csv_records.h"
 
 namespace tw {
@@ -42,6 +44,14 @@ int CompareCurrentRecords(const KeyLayout& layout, const MergeInput& a, const Me
 
 int CsvRecordFormat::Compare(const MergeInput& a, const MergeInput& b) const {
   return CompareCurrentRecords(layout_, a, b);
+}
+
+void CsvRecordFormat::KeepPrevious(MergeInput* input) {
+  input->keyArea.swap(input->previous);
+}
+
+int CsvRecordFormat::CompareToPrevious(const MergeInput& current, const MergeInput& owner) const {
+  return CompareKeyAreas(layout_, current.keyArea.data(), owner.previous.data());
 }
 
 std::unique_ptr<RecordFormat> MakeCsvRecordFormat(const MergeSettings& settings) {

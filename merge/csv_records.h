@@ -27,6 +27,9 @@ class CsvRecordFormat : public RecordFormat {
   explicit CsvRecordFormat(const MergeSettings& settings);
   int ReadRecord(MergeInput* input) override;
   int Compare(const MergeInput& a, const MergeInput& b) const override;
+  // The current key area becomes the previous one (the two areas change places).
+  void KeepPrevious(MergeInput* input) override;
+  int CompareToPrevious(const MergeInput& current, const MergeInput& owner) const override;
   const KeyLayout* KeyAreaOrder() const override { return &layout_; }
   void SetUtf8Text(bool utf8) override { layout_.utf8 = utf8; }
 

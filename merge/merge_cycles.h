@@ -5,6 +5,12 @@
 // one record each, and only then moves each of them on by one record. Equal records of
 // several inputs are thus interleaved, one per input and cycle.
 //
+// The stable order (the merge option "/S") writes the winner alone in every cycle:
+// among equal records the first input in list order gives all of its equal records
+// before the next input gives any. A merge of the runs of a sort (written in input
+// order) thus keeps the input order of records with equal keys, as the sort of one
+// chunk does.
+//
 // The smallest record is found with a tournament tree over (record, list position),
 // so a record costs about log2(k) comparisons instead of the k - 1 of a scan over all
 // k inputs. Each inner node keeps the winner of its two children, so nodes_[1] is the
@@ -135,9 +141,10 @@ int RunGroupCycle(TournamentTree<Source>* tree, Source* source, std::vector<int>
   return 0;
 }
 
-// Runs cycles until no place holds a record. 0, or -1 after a failed write.
+// Runs cycles until no place holds a record; `stable` writes the winner alone each
+// time. 0, or -1 after a failed write.
 template <typename Source>
-int RunMergeCycles(int count, Source* source) {
+int RunMergeCycles(int count, Source* source, bool stable = false) {
   if (count <= 0) return 0;
   TournamentTree<Source> tree(count, source);
   std::vector<int> group;
@@ -145,7 +152,7 @@ int RunMergeCycles(int count, Source* source) {
   for (;;) {
     int first = tree.Winner();
     if (first < 0) return 0;
-    if (tree.WinnerHasTie()) {
+    if (!stable && tree.WinnerHasTie()) {
       if (RunGroupCycle(&tree, source, &group) != 0) return -1;
       continue;
     }

@@ -1,7 +1,8 @@
 // Tests of the merge cycles: the loser tree must give exactly the output of the plain
 // cycle (one pass over all inputs in list order per cycle) on random inputs with many
-// ties, sorted or not, for any number of inputs; records that compare equal to
-// everything must still all be written once; a failed write stops the merge.
+// ties, sorted or not, for any number of inputs, and in the stable order the records by
+// key, input and place; records that compare equal to everything must still all be
+// written once; a failed write stops the merge.
 #include "merge/merge_cycles.h"
 
 #include <gtest/gtest.h>
@@ -97,6 +98,33 @@ TEST(MergeCyclesTest, EqualRecordsInterleaveOnePerInputAndCycle) {
   FakeSource source({{1, 1}, {1, 2}});
   ASSERT_EQ(tw::RunMergeCycles(source.Count(), &source), 0);
   EXPECT_EQ(source.written, (std::vector<std::pair<int, int>>{{0, 0}, {1, 0}, {0, 1}, {1, 1}}));
+}
+
+TEST(MergeCyclesTest, StableOrderTakesEqualRecordsInListOrder) {
+  // The same A and B in the stable order: a1, a2, b1, b2.
+  FakeSource pair({{1, 1}, {1, 2}});
+  ASSERT_EQ(tw::RunMergeCycles(pair.Count(), &pair, true), 0);
+  EXPECT_EQ(pair.written, (std::vector<std::pair<int, int>>{{0, 0}, {0, 1}, {1, 0}, {1, 1}}));
+  // Sorted inputs with many ties: the records in order of key, then input, then their
+  // place in the input, as a stable sort of the inputs one after the other gives them.
+  std::mt19937 random(977);
+  for (int count : {1, 2, 3, 7, 64, 256}) {
+    for (int trial = 0; trial < 20; ++trial) {
+      auto inputs = RandomInputs(&random, count, 12, trial % 2 == 0 ? 3 : 40, true);
+      std::vector<std::pair<int, std::pair<int, int>>> model;  // (key, (input, place))
+      for (int i = 0; i < count; ++i) {
+        for (std::size_t r = 0; r < inputs[i].size(); ++r) {
+          model.push_back({inputs[i][r], {i, static_cast<int>(r)}});
+        }
+      }
+      std::sort(model.begin(), model.end());
+      std::vector<std::pair<int, int>> expected;
+      for (const auto& m : model) expected.push_back(m.second);
+      FakeSource source(inputs);
+      ASSERT_EQ(tw::RunMergeCycles(count, &source, true), 0);
+      ASSERT_EQ(source.written, expected) << "count " << count << " trial " << trial;
+    }
+  }
 }
 
 TEST(MergeCyclesTest, TreeGivesTheOutputOfThePlainCycle) {

@@ -3,10 +3,12 @@
 // begins with FF FE when "/Wide" was given or any input began with a byte-order mark,
 // a byte-text output with EF BB BF when any input began with that UTF-8 mark. With the
 // header option the header record comes next, and the first record of every input is
-// left out of the merge.
+// left out of the merge. Each record read is checked against the one before it in its
+// input; with the unique option a record equal to the one written last is left out.
 #include "merge/merge_inputs.h"
 
 #include <algorithm>
+#include <string>
 
 #include "common/platform/files.h"
 #include "common/progress.h"
@@ -30,24 +32,40 @@ std::int64_t InputBytesForProgress(const MergeInputList& inputs) {
   return total;
 }
 
-// The cycles' view of the inputs: comparison by the format, writing of each record
-// through the work-file writer, then the next record of its input.
+// Reads the next record of an input and counts it: 0, or -1 after reporting a failed
+// read.
+int ReadNextRecord(RecordFormat* format, MergeInput* input) {
+  int read = format->ReadRecord(input);
+  if (read < 0) {
+    ReportError(ReadFailureMessage(input->reader), input->path.c_str());
+    return -1;
+  }
+  input->hasRecord = read == 1;
+  if (input->hasRecord) ++input->recordNumber;
+  return 0;
+}
+
+// The cycles' view of the inputs: comparison by the format; each record the cycles
+// take is written to the sink (or, with the unique option, left out when it equals the
+// record written last), and the next record of its input is read and checked against
+// it.
 class InputCycleSource final : public CycleSource {
  public:
   InputCycleSource(const MergeSettings& settings, RecordFormat* format,
-                   const MergeInputList& inputs)
-      : output_(settings.output.writePath),
-        wide_(settings.wide),
+                   const MergeInputList& inputs, RecordSink* sink)
+      : unit_(settings.wide ? 2 : 1),
+        unique_(settings.unique),
         format_(format),
+        sink_(sink),
         keyOrder_(format->KeyAreaOrder()),
         progress_(ProgressPhase::kMerging, InputBytesForProgress(inputs)) {
-    for (const auto& input : inputs) {
-      places_.push_back(input.get());
-      keyAreas_.push_back(input->keyArea.data());
-    }
+    for (const auto& input : inputs) places_.push_back(input.get());
+    keyAreas_.assign(places_.size(), nullptr);
     prefixes_.assign(places_.size(), 0);
     hasPrefix_.assign(places_.size(), 0);
-    for (std::size_t i = 0; i < places_.size(); ++i) TakePrefix(static_cast<int>(i));
+    previousPrefixes_.assign(places_.size(), 0);
+    hasPreviousPrefix_.assign(places_.size(), 0);
+    for (std::size_t i = 0; i < places_.size(); ++i) TakeKey(static_cast<int>(i));
   }
 
   bool HasRecord(int place) const override { return places_[place]->hasRecord; }
@@ -65,41 +83,102 @@ class InputCycleSource final : public CycleSource {
   }
 
   int WriteAndAdvance(int place) override {
-    static const unsigned char kNarrowEnd[2] = {0x0D, 0x0A};
-    static const unsigned char kWideEnd[4] = {0x0D, 0x00, 0x0A, 0x00};
-    MergeInput* input = places_[place];
-    std::int64_t unit = wide_ ? 2 : 1;
-    std::int64_t bytes = static_cast<std::int64_t>(input->record.length) * unit;
-    if (WriteWorkFile(output_, input->record.bytes, bytes) < 0) return -1;
-    if (WriteWorkFile(output_, wide_ ? kWideEnd : kNarrowEnd, 2 * unit) < 0) return -1;
-    progress_.Add(bytes + 2 * unit);
-    int read = format_->ReadRecord(input);
-    if (read < 0) {
-      ReportError(ReadFailureMessage(input->reader), input->path.c_str());
-      return -1;
-    }
-    input->hasRecord = read == 1;
-    TakePrefix(place);
-    return 0;
+    if (TakeRecord(place) != 0) return -1;
+    KeepPrevious(place);
+    // The previous record of this input is the one just taken: written, or equal to
+    // the one written last.
+    lastOwner_ = place;
+    if (ReadNextRecord(format_, places_[place]) != 0) return -1;
+    TakeKey(place);
+    return CheckOrder(place);
   }
 
+  const RecordCounts& counts() const { return counts_; }
+
  private:
-  // The prefix of a place's current key area (none at the end of its input).
-  void TakePrefix(int place) {
-    hasPrefix_[place] = keyOrder_ != nullptr && places_[place]->hasRecord &&
+  // The key area and its prefix of a place's current record (no prefix at the end of
+  // its input).
+  void TakeKey(int place) {
+    MergeInput* input = places_[place];
+    keyAreas_[place] = input->keyArea.data();
+    hasPrefix_[place] = keyOrder_ != nullptr && input->hasRecord &&
                         KeyAreaPrefix(*keyOrder_, keyAreas_[place], &prefixes_[place]);
   }
 
-  const std::string& output_;        // the output path
-  bool wide_;                        // records count 16-bit units
+  // Writes the current record of a place, or with the unique option leaves it out when
+  // it equals the record written last. 0, or -1 after a failed write.
+  int TakeRecord(int place) {
+    MergeInput* input = places_[place];
+    const std::int64_t bytes = static_cast<std::int64_t>(input->record.length) * unit_;
+    progress_.Add(bytes + 2 * unit_);
+    if (unique_ && lastOwner_ >= 0 && CompareToPrevious(place, lastOwner_) == 0) {
+      ++counts_.dropped;
+      return 0;
+    }
+    if (sink_->Put(input->record.bytes, bytes) != 0) return -1;
+    ++counts_.written;
+    return 0;
+  }
+
+  // A record that sorts before the one before it in its input ends the merge with an
+  // error line naming the input and the record. 0, or -1 after that line.
+  int CheckOrder(int place) const {
+    const MergeInput& input = *places_[place];
+    if (!input.hasRecord || CompareToPrevious(place, place) >= 0) return 0;
+    const std::string number = std::to_string(input.recordNumber);
+    ReportError("\"%s\"の %s 番目のレコードが並び順になっていません", input.path.c_str(),
+                number.c_str());
+    return -1;
+  }
+
+  void KeepPrevious(int place) {
+    format_->KeepPrevious(places_[place]);
+    previousPrefixes_[place] = prefixes_[place];
+    hasPreviousPrefix_[place] = hasPrefix_[place];
+  }
+
+  // Orders the current record of `place` against the previous record of `owner`.
+  int CompareToPrevious(int place, int owner) const {
+    if ((hasPrefix_[place] & hasPreviousPrefix_[owner]) != 0 &&
+        prefixes_[place] != previousPrefixes_[owner]) {
+      return prefixes_[place] < previousPrefixes_[owner] ? -1 : 1;
+    }
+    return format_->CompareToPrevious(*places_[place], *places_[owner]);
+  }
+
+  std::int64_t unit_;                // bytes per unit of a record's length
+  bool unique_;                      // leave out records equal to the one written last
   RecordFormat* format_;             // reading and ordering of records
+  RecordSink* sink_;                 // where the records go
   const KeyLayout* keyOrder_;        // key area layout when the format orders by it alone
   std::vector<MergeInput*> places_;  // the inputs in list order
-  // Each input's key area, sized by its first record and kept for all later ones.
+  // Each input's current key area (its place changes when KeepPrevious exchanges the
+  // current and the previous area).
   std::vector<const unsigned char*> keyAreas_;
-  std::vector<std::uint64_t> prefixes_;  // KeyAreaPrefix of each place's current record
-  std::vector<char> hasPrefix_;          // the place's prefix is usable
-  ProgressCounter progress_;             // the progress line: bytes merged of all inputs
+  std::vector<std::uint64_t> prefixes_;          // KeyAreaPrefix of each place's current record
+  std::vector<char> hasPrefix_;                  // the place's prefix is usable
+  std::vector<std::uint64_t> previousPrefixes_;  // the same of each place's previous record
+  std::vector<char> hasPreviousPrefix_;
+  int lastOwner_ = -1;        // the place whose previous record equals the last one written
+  RecordCounts counts_;       // records written and left out
+  ProgressCounter progress_;  // the progress line: bytes merged of all inputs
+};
+
+// The sink of the merge output: each record, then CR LF (0D 00 0A 00 in wide text),
+// through the work-file writer.
+class OutputSink final : public RecordSink {
+ public:
+  OutputSink(const std::string& path, bool wide) : path_(path), wide_(wide) {}
+  int Put(const unsigned char* bytes, std::int64_t n) override {
+    static const unsigned char kNarrowEnd[2] = {0x0D, 0x0A};
+    static const unsigned char kWideEnd[4] = {0x0D, 0x00, 0x0A, 0x00};
+    if (WriteWorkFile(path_, bytes, n) < 0) return -1;
+    return WriteWorkFile(path_, wide_ ? kWideEnd : kNarrowEnd, wide_ ? 4 : 2) < 0 ? -1 : 0;
+  }
+
+ private:
+  const std::string& path_;
+  bool wide_;
 };
 
 // Opens the file of every list line, in list order; -1 after reporting a failure.
@@ -120,17 +199,6 @@ int OpenListedFiles(const MergeSettings& settings, MergeInputList* inputs) {
     CloseMergeInputs(inputs);
     return -1;
   }
-  return 0;
-}
-
-// Reads the next record of an input: 0, or -1 after reporting a failed read.
-int ReadNextRecord(RecordFormat* format, MergeInput* input) {
-  int read = format->ReadRecord(input);
-  if (read < 0) {
-    ReportError(ReadFailureMessage(input->reader), input->path.c_str());
-    return -1;
-  }
-  input->hasRecord = read == 1;
   return 0;
 }
 
@@ -217,13 +285,22 @@ void CloseMergeInputs(MergeInputList* inputs) {
   inputs->clear();
 }
 
-int MergeInputs(MergeSettings* settings, RecordFormat* format) {
+int MergeOpenInputs(const MergeSettings& settings, RecordFormat* format,
+                    const MergeInputList& inputs, RecordSink* sink, RecordCounts* counts) {
+  InputCycleSource source(settings, format, inputs, sink);
+  int result = RunMergeCycles(static_cast<int>(inputs.size()), &source, settings.stable);
+  *counts = source.counts();
+  return result;
+}
+
+int MergeInputs(MergeSettings* settings, RecordFormat* format, RecordCounts* counts) {
+  *counts = RecordCounts();
   MergeInputList inputs;
   if (OpenMergeInputs(settings, format, &inputs) != 0) return -1;
   int result = WriteOutputStart(*settings);
   if (result == 0) {
-    InputCycleSource source(*settings, format, inputs);
-    result = RunMergeCycles(static_cast<int>(inputs.size()), &source);
+    OutputSink sink(settings->output.writePath, settings->wide);
+    result = MergeOpenInputs(*settings, format, inputs, &sink, counts);
   }
   CloseMergeInputs(&inputs);
   if (CloseWorkFile() != 0) result = -1;

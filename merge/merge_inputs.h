@@ -4,12 +4,21 @@
 //
 // What a record is and how two records are ordered is the program's RecordFormat:
 // Rowweave reads CSV records and orders them by their key areas; Lineweave reads lines.
+//
+// Every input is checked as it is read: a record that sorts before the record before
+// it in the same input ends the merge with an error line that names the input and the
+// record's number (the merge of unsorted inputs would be a wrongly ordered output).
+// Equal neighbours are in order. Each input keeps what the comparison needs of its
+// previous record for this; the unique option ("/U") uses the same copy to leave out
+// every record whose keys equal those of the record written last.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "common/recordcounts.h"
 #include "merge/input_reader.h"
 #include "merge/merge_settings.h"
 
@@ -23,7 +32,12 @@ struct MergeInput {
   InputReader reader;                  // its file and read buffer
   RecordView record;                   // the current record
   bool hasRecord = false;              // false once the input is exhausted
+  std::int64_t recordNumber = 0;       // records read so far, a header record included
   std::vector<unsigned char> keyArea;  // the format's comparison data of the record
+  // What the format kept of the record before the current one (KeepPrevious), and its
+  // length where the format needs one.
+  std::vector<unsigned char> previous;
+  std::size_t previousLength = 0;
 };
 
 using MergeInputList = std::vector<std::unique_ptr<MergeInput>>;
@@ -37,10 +51,16 @@ class RecordFormat {
   virtual int ReadRecord(MergeInput* input) = 0;
   // Orders the current records: 1 when a sorts after b, -1 before, 0 equal.
   virtual int Compare(const MergeInput& a, const MergeInput& b) const = 0;
+  // Keeps what Compare needs of the current record in input->previous, before the next
+  // read replaces the current record.
+  virtual void KeepPrevious(MergeInput* input) = 0;
+  // Orders the current record of `current` against the previous record that `owner`
+  // kept (the same input, or another one): 1 after, -1 before, 0 equal.
+  virtual int CompareToPrevious(const MergeInput& current, const MergeInput& owner) const = 0;
   // When Compare is CompareKeyAreas over MergeInput::keyArea alone, the layout of the
-  // key areas, so that the cycles can compare them without the detour; else null. A
-  // format that gives a layout sizes each key area at its input's first record and
-  // keeps it (and so its place in memory) for all later records.
+  // key areas, so that the cycles can compare them without the detour; else null. Such
+  // a format keeps the previous record's key area in MergeInput::previous (KeepPrevious
+  // may exchange the two areas, so a key area's place in memory holds for one record).
   virtual const KeyLayout* KeyAreaOrder() const { return nullptr; }
   // Byte text that is UTF-8 (an input began with EF BB BF): ignore-case folding takes
   // every byte below 0x80 as a character of its own. Set before the first record is
@@ -59,10 +79,26 @@ class RecordFormat {
 int OpenMergeInputs(MergeSettings* settings, RecordFormat* format, MergeInputList* inputs);
 void CloseMergeInputs(MergeInputList* inputs);
 
+// Where the merged records go: the output file, or memory (fuzzing).
+class RecordSink {
+ public:
+  virtual ~RecordSink() = default;
+  // Takes one record's bytes, without line end. 0, or -1 after a reported failure.
+  virtual int Put(const unsigned char* bytes, std::int64_t n) = 0;
+};
+
+// Merges opened inputs into `sink`: the cycles (the stable order with settings.stable),
+// the check of every input's order, and with settings.unique the leaving out of each
+// record whose keys equal those of the record written before it. `counts` receives
+// the records written and left out. 0 when every input was merged; -1 after a reported
+// failure (an input out of order, a failed read or write).
+int MergeOpenInputs(const MergeSettings& settings, RecordFormat* format,
+                    const MergeInputList& inputs, RecordSink* sink, RecordCounts* counts);
+
 // Merges the inputs into settings->output.writePath: the mark (FF FE of wide text,
 // EF BB BF of UTF-8 text) when an input had one, the header record, then the merged
 // records, each ended by CR LF. 0 when the whole output was written;
 // -1 after a reported failure (the caller removes the partial output).
-int MergeInputs(MergeSettings* settings, RecordFormat* format);
+int MergeInputs(MergeSettings* settings, RecordFormat* format, RecordCounts* counts);
 
 }  // namespace tw

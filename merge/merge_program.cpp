@@ -2,13 +2,15 @@
 // interrupt handler that removes the staged files (and the output's temporary file),
 // staging of long lists, the merge into a temporary file beside the output, which
 // replaces the output only when it is complete, and the clean-up. The merge programs print no
-// settings lines and no stamps; their only messages are errors.
+// stamps; apart from errors they print only the unique option's settings line and count
+// line (unless the program that started them takes the counts).
 #include "merge/merge_program.h"
 
 #include "common/outputfile.h"
 #include "common/platform/console.h"
 #include "common/platform/files.h"
 #include "common/platform/process.h"
+#include "common/recordcounts.h"
 #include "common/report.h"
 #include "common/words.h"
 #include "common/workfile.h"
@@ -65,11 +67,26 @@ void TakeHandOffOutput(MergeSettings* settings) {
   g_sortFolder = SortPrivateFolderOf(settings->listPath);
 }
 
-// Stages and merges; false after a reported failure.
-bool StageAndMerge(MergeSettings* settings, const MergeProgram& program) {
+// Stages and merges; false after a reported failure. `counts` gets the records
+// written and left out, those the staged groups left out included.
+bool StageAndMerge(MergeSettings* settings, const MergeProgram& program, RecordCounts* counts) {
   if (StageInputs(settings) < 0) return false;
   std::unique_ptr<RecordFormat> format = program.makeFormat(*settings);
-  return MergeInputs(settings, format.get()) == 0;
+  if (MergeInputs(settings, format.get(), counts) != 0) return false;
+  counts->dropped += settings->droppedByGroups;
+  return true;
+}
+
+// A merge started by another program hands its counts over in the counts file, before
+// the output is put in place; false after the writer's message.
+bool HandOverCounts(const MergeSettings& settings, const RecordCounts& counts) {
+  return settings.countsPath.empty() || WriteRecordCounts(settings.countsPath, counts);
+}
+
+// Whether this merge prints the unique option's lines: it does unless its parent
+// takes the counts.
+bool PrintsUniqueLines(const MergeSettings& settings) {
+  return settings.unique && settings.countsPath.empty();
 }
 
 }  // namespace
@@ -99,9 +116,11 @@ int RunMergeProgram(int argc, char** argv, const MergeProgram& program) {
   // A merge started by a sort (or a staging merge) ends with it, once the handler that
   // removes what the two made is in place; a parent already gone ends it here.
   plat::StayTiedToParent();
+  if (PrintsUniqueLines(settings)) PrintUniqueSettingLine();
   bool merged = BeginOutputFile(&settings.output);
   if (!merged) ReportError("不当なファイル\"%s\"です", settings.outputPath.c_str());
-  merged = merged && StageAndMerge(&settings, program);
+  RecordCounts counts;
+  merged = merged && StageAndMerge(&settings, program, &counts) && HandOverCounts(settings, counts);
   if (merged) {
     merged = CommitOutputFile(&settings.output);
     if (!merged) ReportError("不当なファイル\"%s\"です", settings.outputPath.c_str());
@@ -109,6 +128,7 @@ int RunMergeProgram(int argc, char** argv, const MergeProgram& program) {
     AbandonOutputFile(&settings.output);
   }
   RemoveStagingFolder(&settings);
+  if (merged && PrintsUniqueLines(settings)) PrintRecordCountLine(counts);
   return merged ? 0 : kStatusFailure;
 }
 

@@ -1,7 +1,8 @@
 // Command line of the merge programs: the two file arguments with their checks, the
-// option words /W, /Wide, /I, /H and /UTF8 (any case, "-" as well as "/"), and the key
-// text, which is every other word joined without separator (spaces inside it vanish).
-// A word that looks like an option but is none is reported and left out.
+// option words /W, /Wide, /I, /H, /UTF8, /S, /U, /NoMark, /Handoff and /Counts with
+// its file (any case, "-" as well as "/"), and the key text, which is every other word
+// joined without separator (spaces inside it vanish). A word that looks like an option
+// but is none is reported and left out.
 #include "merge/merge_settings.h"
 
 #include <new>
@@ -56,6 +57,11 @@ int CheckOutputPath(MergeSettings* settings) {
   return 0;
 }
 
+// The option that names the counts file of a merge started by another program.
+bool IsCountsOption(const char* word) {
+  return EqualNoCase(word, "/Counts") || EqualNoCase(word, "-Counts");
+}
+
 // Splits the joined words into option words and the key text.
 void ReadOptionWords(const std::string& joined, MergeSettings* settings) {
   std::vector<char> word(joined.size() + 2);
@@ -79,6 +85,10 @@ void ReadOptionWords(const std::string& joined, MergeSettings* settings) {
       settings->handOff = true;
     } else if (IsUtf8Option(w)) {
       settings->utf8Text = true;
+    } else if (IsStableOption(w)) {
+      settings->stable = true;
+    } else if (IsUniqueOption(w)) {
+      settings->unique = true;
     } else if (IsStrayOptionWord(w, settings->keyText)) {
       WarnStrayOption(w);
     } else {
@@ -102,6 +112,10 @@ int ParseMergeCommandLine(int argc, char** argv, KeyConversion convertKeys,
   if (CheckOutputPath(settings) != 0) return -1;
   std::string joined;
   for (int i = 3; i < argc; ++i) {
+    if (IsCountsOption(argv[i]) && i + 1 < argc) {
+      settings->countsPath = argv[++i];
+      continue;
+    }
     joined += argv[i];
     joined += ' ';
   }

@@ -11,6 +11,7 @@
 #include "common/launcher.h"
 #include "common/platform/files.h"
 #include "common/platform/process.h"
+#include "common/recordcounts.h"
 #include "common/report.h"
 #include "common/workfile.h"
 #include "merge/list_reader.h"
@@ -67,12 +68,29 @@ bool WriteGroupList(const std::string& list, const std::string& groupList, int l
   return written && !ListReaderFailed();
 }
 
+// With the unique option: the records the child of a group left out, from its counts
+// file. False after an error line when the file cannot be read.
+bool TakeGroupCounts(const MergeSettings& settings, std::int64_t* dropped) {
+  if (!settings.unique) return true;
+  const std::string path = GroupCountsPath(settings);
+  RecordCounts counts;
+  bool read = ReadRecordCounts(path, &counts);
+  plat::RemoveFile(path);
+  if (!read) {
+    ReportError("\"%s\"を読み込めません", path.c_str());
+    return false;
+  }
+  *dropped += counts.dropped;
+  return true;
+}
+
 // Runs the child over one group; false when it could not start or failed.
 bool MergeGroup(const MergeSettings& settings, const std::string& groupList,
-                const std::string& groupOutput) {
+                const std::string& groupOutput, std::int64_t* dropped) {
   plat::ChildEnd end =
       RunMergeChild(plat::OwnProgramPath(), MakeChildArguments(settings, groupList, groupOutput));
-  return !ReportMergeChildFailure(plat::OwnProgramPath(), end);
+  return !ReportMergeChildFailure(plat::OwnProgramPath(), end) &&
+         TakeGroupCounts(settings, dropped);
 }
 
 bool AppendToStagingList(const std::string& stagingList, const std::string& groupOutput) {
@@ -85,9 +103,10 @@ bool AppendToStagingList(const std::string& stagingList, const std::string& grou
 
 // Stages `list` of `lineCount` lines into groups; returns the new staging list, or
 // an empty string after a failure. `ownInputs`: the list names this run's own group
-// outputs, which are deleted once merged.
+// outputs, which are deleted once merged. `*dropped` adds the records the groups left
+// out.
 std::string StageLevel(const MergeSettings& settings, const std::string& list, int lineCount,
-                       bool ownInputs) {
+                       bool ownInputs, std::int64_t* dropped) {
   const std::string& folder = settings.stagingFolder;
   std::string stagingList = MakeStagedName(folder, list);
   int groups = (lineCount + kInputsPerPass - 1) / kInputsPerPass;
@@ -97,7 +116,7 @@ std::string StageLevel(const MergeSettings& settings, const std::string& list, i
     std::string groupList = MakeStagedName(folder, list, n);
     ok = WriteGroupList(list, groupList, kInputsPerPass, &paths);
     std::string groupOutput = MakeStagedName(folder, groupList, n);
-    ok = ok && MergeGroup(settings, groupList, groupOutput);
+    ok = ok && MergeGroup(settings, groupList, groupOutput, dropped);
     plat::RemoveFile(groupList);
     if (ownInputs) {
       for (const std::string& path : paths) plat::RemoveFile(path);
@@ -133,9 +152,19 @@ std::vector<std::string> MakeChildArguments(const MergeSettings& settings,
   if (settings.header) words.push_back("/H");
   if (settings.marksAreData) words.push_back("/NoMark");
   if (settings.utf8Text) words.push_back("/UTF8");
+  if (settings.stable) words.push_back("/S");
+  if (settings.unique) {
+    words.push_back("/U");
+    words.push_back("/Counts");
+    words.push_back(GroupCountsPath(settings));
+  }
   if (settings.ignoreCase) words.push_back("/I");
   words.push_back(kHandOffWord);
   return words;
+}
+
+std::string GroupCountsPath(const MergeSettings& settings) {
+  return settings.stagingFolder + "counts";
 }
 
 int StageInputs(MergeSettings* settings) {
@@ -147,7 +176,8 @@ int StageInputs(MergeSettings* settings) {
   std::string list = settings->listPath;
   bool ownInputs = false;
   while (lineCount > kInputsPerPass) {
-    std::string stagingList = StageLevel(*settings, list, lineCount, ownInputs);
+    std::string stagingList =
+        StageLevel(*settings, list, lineCount, ownInputs, &settings->droppedByGroups);
     if (stagingList.empty()) return -1;
     if (ownInputs) plat::RemoveFile(list);
     list = stagingList;

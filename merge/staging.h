@@ -25,16 +25,21 @@ constexpr int kInputsPerPass = 256;
 std::string MakeStagedName(const std::string& folder, const std::string& path, int number = -1);
 
 // The child's argument words for one group: group list, group output, the keys this
-// run read in normalised bracket form (when there are keys), then "/W" in wide mode, "/H" with the
-// header option, "/NoMark" and "/I" as this run has them, and the hand-off word: the group output
-// is this run's own file. A group output thus begins with the header too (and with the mark of its
-// inputs' text).
+// run read in normalised bracket form (when there are keys), then "/W" in wide mode,
+// "/H" with the header option, "/NoMark", "/UTF8", "/S" and "/U" as this run has them
+// (with "/U" also "/Counts" and GroupCountsPath), "/I", and the hand-off word: the group
+// output is this run's own file. A group output thus begins with the header too (and
+// with the mark of its inputs' text).
 std::vector<std::string> MakeChildArguments(const MergeSettings& settings,
                                             const std::string& groupList,
                                             const std::string& groupOutput);
 
-// Stages the list of `settings` when it has more than 256 lines. Returns the number of
-// groups of the first level (0 when no staging was needed), with settings->listPath
+// The file in which a group's child leaves its counts (unique option).
+std::string GroupCountsPath(const MergeSettings& settings);
+
+// Stages the list of `settings` when it has more than 256 lines. With the unique
+// option, the records the groups left out are added to settings->droppedByGroups. Returns the
+// number of groups of the first level (0 when no staging was needed), with settings->listPath
 // naming the final staging list; -1 after a reported failure (the caller removes the
 // staging folder with RemoveStagingFolder).
 int StageInputs(MergeSettings* settings);

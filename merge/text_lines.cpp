@@ -65,6 +65,20 @@ int TextLineFormat::Compare(const MergeInput& a, const MergeInput& b) const {
   return CompareCurrentLines(order_, wide_, a.record, b.record);
 }
 
+void TextLineFormat::KeepPrevious(MergeInput* input) {
+  const std::size_t bytes = input->record.length * (wide_ ? 2 : 1);
+  input->previous.assign(input->record.bytes, input->record.bytes + bytes);
+  input->previousLength = input->record.length;
+}
+
+int TextLineFormat::CompareToPrevious(const MergeInput& current, const MergeInput& owner) const {
+  static const unsigned char kEmptyLine[2] = {0, 0};
+  RecordView previous;
+  previous.bytes = owner.previous.empty() ? kEmptyLine : owner.previous.data();
+  previous.length = owner.previousLength;
+  return CompareCurrentLines(order_, wide_, current.record, previous);
+}
+
 std::unique_ptr<RecordFormat> MakeTextLineFormat(const MergeSettings& settings) {
   return std::make_unique<TextLineFormat>(settings);
 }

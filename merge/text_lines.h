@@ -37,6 +37,9 @@ class TextLineFormat : public RecordFormat {
   explicit TextLineFormat(const MergeSettings& settings);
   int ReadRecord(MergeInput* input) override;
   int Compare(const MergeInput& a, const MergeInput& b) const override;
+  // The current line is copied: the next read may move it in the read buffer.
+  void KeepPrevious(MergeInput* input) override;
+  int CompareToPrevious(const MergeInput& current, const MergeInput& owner) const override;
   void SetUtf8Text(bool utf8) override { order_.utf8 = utf8; }
 
  private:

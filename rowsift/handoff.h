@@ -17,7 +17,8 @@ std::string MergeProgramFileName();
 
 // What Rowweave is told: its file, the keys Rowsift read in normalised bracket form
 // (with the delimiter), and what the runs are like (wide text and its mark, the
-// UTF-8 mark, the header, ignore-case).
+// UTF-8 mark, the header, ignore-case), that equal keys keep the run order ("/S"), and
+// with the unique option "/U" and the counts file (MergeCountsFile).
 MergeHandOff RowsiftHandOff(const SortSettings& settings);
 
 }  // namespace tw

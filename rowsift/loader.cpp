@@ -365,6 +365,13 @@ bool ChunkLoader::FlushChunk() {
   SortRow* rows = RowsOf(*memory_);
   ShowProgress(ProgressPhase::kSorting, runCount_ + 1, 0, 0);
   SortChunk(order_, rows, rowCount_);
+  rowsSorted_ += rowCount_;
+  if (settings_.unique) {
+    // Duplicates within the chunk go now; the merge drops those of different runs.
+    const std::int32_t kept = DropRepeatedRows(order_, rows, rowCount_);
+    rowsDropped_ += rowCount_ - kept;
+    rowCount_ = kept;
+  }
   const int run = runCount_++;
   const SortMemory& memory = *memory_;
   auto recordAt = [&memory, rows](std::int32_t i) {

@@ -23,7 +23,8 @@ constexpr std::int64_t kLongestRecord = 65535;  // bytes (narrow) or units (wide
 // The byte-order mark of a wide input, and the UTF-8 mark EF BB BF at the start of a
 // narrow one, are dropped from the records and kept in the runs' head; a U+FEFF
 // anywhere else is data. With the header option the input's first record is no row:
-// it goes into the head of every run.
+// it goes into the head of every run. With the unique option each sorted chunk keeps
+// only the first of its rows with equal keys.
 // An input that ends inside double quotes is refused: its last record has no end that
 // a run file could keep (the line end written after it would read as part of a
 // quoted field, and the merge would take the records after it into it), so neither
@@ -50,6 +51,9 @@ class ChunkLoader {
   const SortRow& LastRow() const { return RowsOf(*memory_)[rowCount_ - 1]; }
   const char* RecordBytes(const SortRow& row) const { return memory_->chunk + row.offset; }
   int RunCount() const { return runCount_; }
+  // Rows sorted into runs so far, and of them the rows the unique option left out.
+  std::int64_t RowsSorted() const { return rowsSorted_; }
+  std::int64_t RowsDropped() const { return rowsDropped_; }
   // What every run starts with (marks and header record), as far as loaded.
   const RunHead& Head() const { return head_; }
   // Closes the input (also done when loading ends).
@@ -95,6 +99,8 @@ class ChunkLoader {
   std::int32_t rowCount_ = 0;              // rows of the current chunk
   std::int64_t entryTop_ = 0;              // where the lowest key entry of the table starts
   int runCount_ = 0;                       // run files written
+  std::int64_t rowsSorted_ = 0;            // rows of the runs written, before dropping
+  std::int64_t rowsDropped_ = 0;           // rows left out as duplicates (unique option)
   RecordEndScanner scanner_;               // finds record ends in narrow text
   BackgroundRead readAhead_;               // fills the chunk behind the records being loaded
   std::int64_t readAheadBase_ = 0;         // where in the chunk the background read began

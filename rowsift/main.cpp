@@ -15,6 +15,7 @@
 #include "common/platform/console.h"
 #include "common/platform/files.h"
 #include "common/progress.h"
+#include "common/recordcounts.h"
 #include "common/report.h"
 #include "common/words.h"
 #include "common/workfile.h"
@@ -53,16 +54,24 @@ void RemoveRuns(int runCount) {
 // Several runs: the merge program writes the result into a file that Rowsift owns: a
 // temporary file beside the output, put in place only when the merge succeeded, or
 // in stdout mode a file in the private folder, copied to standard output afterwards.
-bool MergeRuns(SortSettings* settings, int runCount) {
+// With the unique option the records the merge wrote are the result's, and the
+// records it left out add to those the runs left out.
+bool MergeRuns(SortSettings* settings, int runCount, RecordCounts* counts) {
   const MergeHandOff handOff = RowsiftHandOff(*settings);
-  if (!settings->stdoutMode) {
-    bool merged = MergeRunsIntoOutput(handOff, runCount, &settings->output);
-    RemoveRuns(runCount);
-    return merged;
-  }
+  RecordCounts mergeCounts;
+  bool ok;
   const std::string merged = PrivateWorkFolder() + plat::PathSeparator() + "merged";
-  bool ok = MergeRunsIntoFile(handOff, runCount, merged);
+  if (!settings->stdoutMode) {
+    ok = MergeRunsIntoOutput(handOff, runCount, &settings->output, &mergeCounts);
+  } else {
+    ok = MergeRunsIntoFile(handOff, runCount, merged, &mergeCounts);
+  }
+  if (ok && settings->unique) {
+    counts->written = mergeCounts.written;
+    counts->dropped += mergeCounts.dropped;
+  }
   RemoveRuns(runCount);
+  if (!settings->stdoutMode) return ok;
   if (ok) ok = CopyResultToStdout(merged, settings->wide);
   plat::RemoveFile(merged);
   return ok;
@@ -100,8 +109,9 @@ bool DeliverEmptyResult(SortSettings* settings, const RunHead& head) {
   return DeliverOnlyRun(settings);
 }
 
-bool DeliverResult(SortSettings* settings, int runCount, const RunHead& head) {
-  if (runCount > 1) return MergeRuns(settings, runCount);
+bool DeliverResult(SortSettings* settings, int runCount, const RunHead& head,
+                   RecordCounts* counts) {
+  if (runCount > 1) return MergeRuns(settings, runCount, counts);
   if (runCount == 1) return DeliverOnlyRun(settings);
   return DeliverEmptyResult(settings, head);
 }
@@ -112,6 +122,13 @@ int EndRun(int status) {
   return status;
 }
 
+// The end of a run that wrote its whole output: with the unique option the line of
+// the counts comes before the end stamp.
+int EndWrittenRun(const SortSettings& settings, const RecordCounts& counts) {
+  if (settings.unique) PrintRecordCountLine(counts);
+  return EndRun(0);
+}
+
 // Everything after the command line was accepted.
 int SortInput(SortSettings* settings) {
   if (!CheckWorkFolderName()) return EndRun(kFailed);
@@ -120,8 +137,10 @@ int SortInput(SortSettings* settings) {
     return EndRun(kFailed);
   }
   // An empty input has nothing to load or plan memory for: its result is empty.
-  if (plat::FileSize(settings->inputName) == 0)
-    return EndRun(DeliverEmptyResult(settings, RunHead()) ? 0 : kFailed);
+  if (plat::FileSize(settings->inputName) == 0) {
+    if (!DeliverEmptyResult(settings, RunHead())) return EndRun(kFailed);
+    return EndWrittenRun(*settings, RecordCounts());
+  }
   SetSortThreads(settings->threads);
   SortMemory memory;
   if (PlanSortMemory(*settings, &memory) != 0) {
@@ -133,21 +152,24 @@ int SortInput(SortSettings* settings) {
   bool sorted;
   int runCount;
   RunHead head;
+  RecordCounts counts;
   {
     ChunkLoader loader(*settings, layout, &memory);
     sorted = LoadAll(*settings, &loader);
     runCount = loader.RunCount();
     head = loader.Head();
+    counts.written = loader.RowsSorted() - loader.RowsDropped();
+    counts.dropped = loader.RowsDropped();
   }
   ReleaseSortMemory(&memory);
   if (sorted) {
-    sorted = DeliverResult(settings, runCount, head);
+    sorted = DeliverResult(settings, runCount, head, &counts);
   } else {
     RemoveRuns(runCount);
   }
   // Whatever stood under the output name before stays as it was when the run failed:
   // the result only ever replaces it whole.
-  return EndRun(sorted ? 0 : kFailed);
+  return sorted ? EndWrittenRun(*settings, counts) : EndRun(kFailed);
 }
 
 int RunRowsift(int argc, const char* const* argv) {

@@ -1,6 +1,6 @@
 // The in-memory sort of a chunk's rows: sort keys, then the quicksort with the row
-// comparison of the chunk's kind inlined, on the sort threads (the same order on any
-// number of them).
+// comparison of the chunk's kind inlined and the rows' offsets after equal keys, on the
+// sort threads (the same order on any number of them).
 #include "rowsift/rowsort.h"
 
 #include <algorithm>
@@ -50,11 +50,18 @@ int CompareKeyEntries(const SortMemory& memory, const SortRow& a, const SortRow&
   return CompareEncodedKeys(x + skip, aBytes - skip, y + skip, bBytes - skip);
 }
 
+// Sorts with the keys' comparison `compare`, rows with equal keys by their offsets
+// (their input order).
 template <typename Compare>
 void SortWith(SortRow* rows, std::int32_t n, Compare compare) {
-  SortRecordsParallel(
-      n, SortThreads(), [&](std::int32_t i, std::int32_t j) { return compare(rows[i], rows[j]); },
-      [&](std::int32_t i, std::int32_t j) { std::swap(rows[i], rows[j]); });
+  auto stable = [&](std::int32_t i, std::int32_t j) {
+    const SortRow& a = rows[i];
+    const SortRow& b = rows[j];
+    int r = compare(a, b);
+    return r != 0 ? r : (a.offset > b.offset) - (a.offset < b.offset);
+  };
+  SortRecordsParallel(n, SortThreads(), stable,
+                      [&](std::int32_t i, std::int32_t j) { std::swap(rows[i], rows[j]); });
 }
 
 }  // namespace
@@ -100,6 +107,15 @@ void SortChunk(const RowOrder& order, SortRow* rows, std::int32_t n) {
     if (a.key != b.key) return CompareBits(a.key, b.key);
     return CompareKeyEntries(memory, a, b);
   });
+}
+
+std::int32_t DropRepeatedRows(const RowOrder& order, SortRow* rows, std::int32_t n) {
+  if (n == 0) return 0;
+  std::int32_t kept = 1;
+  for (std::int32_t i = 1; i < n; ++i) {
+    if (CompareRecords(order, rows[kept - 1], rows[i]) != 0) rows[kept++] = rows[i];
+  }
+  return kept;
 }
 
 }  // namespace tw

@@ -10,6 +10,11 @@
 //   - otherwise: the first 8 bytes of the row's encoded keys (EncodeKey), zero-padded.
 //     Rows whose sort keys are equal are compared by their whole encoded keys.
 // Both sort keys keep the order exactly: a smaller sort key means a smaller row.
+//
+// The sort is stable: rows whose keys are equal keep their input order. Rows are
+// loaded into the chunk buffer one after the other, so a row's offset is its place in
+// the input among the rows of its chunk, and equal keys are ordered by it. This needs
+// no memory of its own, and the order of a chunk never depends on the threads.
 #pragma once
 
 #include <cstdint>
@@ -38,14 +43,19 @@ std::uint64_t SortKeyOfKeyArea(const KeyLayout& layout, const unsigned char* key
 // The sort key of a row with a key entry, from its encoded keys.
 std::uint64_t SortKeyOfEncoded(const unsigned char* encoded, std::size_t bytes);
 
-// Orders two rows: 1 when a sorts after b, -1 before, 0 equal.
+// Orders two rows by their keys: 1 when a sorts after b, -1 before, 0 equal.
 int CompareRecords(const RowOrder& order, const SortRow& a, const SortRow& b);
 // The wide comparison is the same; the keys were made from the wide text.
 inline int CompareRecordsWide(const RowOrder& order, const SortRow& a, const SortRow& b) {
   return CompareRecords(order, a, b);
 }
 
-// Sorts rows 0 to n-1 of a chunk with SortRecords, the comparison of `order` inlined.
+// Sorts rows 0 to n-1 of a chunk with SortRecords, the comparison of `order` inlined,
+// equal keys in input order.
 void SortChunk(const RowOrder& order, SortRow* rows, std::int32_t n);
+
+// Of each group of sorted rows with equal keys, keeps the first and drops the others,
+// moving the rows kept together. Returns the number of rows kept.
+std::int32_t DropRepeatedRows(const RowOrder& order, SortRow* rows, std::int32_t n);
 
 }  // namespace tw

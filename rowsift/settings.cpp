@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "common/platform/files.h"
+#include "common/recordcounts.h"
 #include "common/report.h"
 #include "common/strayoption.h"
 #include "common/words.h"
@@ -114,6 +115,12 @@ bool ReadWords(const std::string& words, SortSettings* s, std::string* keyText) 
       pending = Pending::kNone;
     } else if (IsUtf8Option(w)) {
       s->utf8Option = true;
+      pending = Pending::kNone;
+    } else if (IsUniqueOption(w)) {
+      if (!s->unique) {
+        s->unique = true;
+        PrintUniqueSettingLine();
+      }
       pending = Pending::kNone;
     } else if (IsThreadsOption(w)) {
       pending = Pending::kThreads;

@@ -30,6 +30,7 @@ struct SortSettings {
   bool utf8Option = false;           // "/UTF8": narrow text is UTF-8 without a mark
   bool header = false;               // the first record stays on top, unsorted
   bool ignoreCase = false;           // narrow string keys fold ASCII letters
+  bool unique = false;               // only the first of the records with equal keys
   std::int64_t memoryBudget = 0;     // bytes from the memory option; 0 = automatic
   int threads = 0;                   // sort threads from the thread option; 0 = default
   std::string keyText;               // the key text in bracket form (after NormalizeKeyText)

@@ -8,6 +8,23 @@
 
 namespace tw {
 
+namespace {
+
+// The counts the merge program left in its counts file, which is then removed. False
+// after an error line when the file holds none.
+bool TakeMergeCounts(const std::string& path, RecordCounts* counts) {
+  bool read = ReadRecordCounts(path, counts);
+  plat::RemoveFile(path);
+  if (!read) ReportError("\"%s\"を読み込めません", path.c_str());
+  return read;
+}
+
+}  // namespace
+
+std::string MergeCountsFile() {
+  return PrivateWorkFolder() + plat::PathSeparator() + "counts";
+}
+
 int WriteRunList(const std::string& listPath, int runCount) {
   int result = 0;
   for (int i = 0; i < runCount && result == 0; ++i) {
@@ -30,7 +47,8 @@ std::vector<std::string> MergeArguments(const MergeHandOff& handOff, const std::
   return words;
 }
 
-bool MergeRunsIntoFile(const MergeHandOff& handOff, int runCount, const std::string& file) {
+bool MergeRunsIntoFile(const MergeHandOff& handOff, int runCount, const std::string& file,
+                       RecordCounts* counts) {
   plat::ChildEnd end;  // "not found" until the merge program runs
   if (plat::PathExists(handOff.program)) {
     const std::string list = MakeListFileName();
@@ -41,15 +59,18 @@ bool MergeRunsIntoFile(const MergeHandOff& handOff, int runCount, const std::str
     end = RunMergeChild(handOff.program, MergeArguments(handOff, list, file));
     plat::RemoveFile(list);
   }
-  return !ReportMergeChildFailure(handOff.programFile, end);
+  if (ReportMergeChildFailure(handOff.programFile, end)) return false;
+  return handOff.runs.countsFile.empty() || counts == nullptr ||
+         TakeMergeCounts(handOff.runs.countsFile, counts);
 }
 
-bool MergeRunsIntoOutput(const MergeHandOff& handOff, int runCount, OutputFile* output) {
+bool MergeRunsIntoOutput(const MergeHandOff& handOff, int runCount, OutputFile* output,
+                         RecordCounts* counts) {
   if (!BeginOutputFile(output)) {
     ReportError("不当なファイル\"%s\"です", output->name.c_str());
     return false;
   }
-  if (!MergeRunsIntoFile(handOff, runCount, output->writePath)) {
+  if (!MergeRunsIntoFile(handOff, runCount, output->writePath, counts)) {
     AbandonOutputFile(output);
     return false;
   }

@@ -16,6 +16,7 @@
 
 #include "common/launcher.h"
 #include "common/outputfile.h"
+#include "common/recordcounts.h"
 
 namespace tw {
 
@@ -27,6 +28,10 @@ struct MergeHandOff {
   RunsForMerge runs;        // what the runs are like
 };
 
+// Where the merge program leaves its counts under the unique option
+// (RunsForMerge::countsFile): a file of the run's private work folder.
+std::string MergeCountsFile();
+
 // The list file of runs 0 to runCount-1: each run's name and CR LF, in run order.
 // 0, or -1 when it could not be written whole (after the writer's message).
 int WriteRunList(const std::string& listPath, int runCount);
@@ -37,14 +42,19 @@ std::vector<std::string> MergeArguments(const MergeHandOff& handOff, const std::
                                         const std::string& output);
 
 // Merges the runs into `file`, a file of the sort's own (made or to be made by the
-// merge). True when the merge program ended with status 0; false after an error line
-// (merge program missing, not started, ended by a signal or with another status, or
-// the list not written).
-bool MergeRunsIntoFile(const MergeHandOff& handOff, int runCount, const std::string& file);
+// merge). With a counts file in handOff.runs, `*counts` receives the counts the merge
+// left there (the file is removed). True when the merge program ended with status 0
+// (and left its counts); false after an error line (merge program missing, not
+// started, ended by a signal or with another status, the list not written, or no
+// counts to read).
+bool MergeRunsIntoFile(const MergeHandOff& handOff, int runCount, const std::string& file,
+                       RecordCounts* counts = nullptr);
 
 // Merges the runs into a temporary file beside `output` and puts it in place when the
 // merge succeeded; otherwise the temporary file is removed and the output name is as
-// it was. True when the whole result is in place; false after an error line.
-bool MergeRunsIntoOutput(const MergeHandOff& handOff, int runCount, OutputFile* output);
+// it was. True when the whole result is in place; false after an error line. `counts`
+// as for MergeRunsIntoFile.
+bool MergeRunsIntoOutput(const MergeHandOff& handOff, int runCount, OutputFile* output,
+                         RecordCounts* counts = nullptr);
 
 }  // namespace tw

@@ -219,6 +219,54 @@ TEST(Lineweave, StagedMergeKeepsOneHeaderAndTheMark) {
   EXPECT_EQ(after, before);
 }
 
+// The stable order, the unique option and the order check of Lineweave: equal lines
+// (under the keys, or whole) of several inputs, and an input with a line out of order.
+TEST(Lineweave, StableUniqueAndTheOrderCheck) {
+  SortFolder folder;
+  std::string a = folder.Write("a.txt", CrLf({"k1 a1", "k1 a2", "k2 a3"}));
+  std::string b = folder.Write("b.txt", CrLf({"k1 b1", "k3 b2", "k3 b2"}));
+  std::string list = folder.Write("list.def", a + "\r\n" + b + "\r\n");
+  std::string out = folder.File("out.txt");
+  const std::string settingsLine =
+      twtest::Console("◇キーの等しいレコードは最初の1件だけを出力します\n");
+  auto countLine = [](int written, int dropped) {
+    return twtest::Console("◇") + std::to_string(written) +
+           twtest::Console(" 件を出力し、キーの等しい ") + std::to_string(dropped) +
+           twtest::Console(" 件を除きました\n");
+  };
+  const struct {
+    std::vector<std::string> words;
+    std::string expected;
+    std::string err;
+  } cases[] = {
+      {{"(1,2)"}, CrLf({"k1 a1", "k1 b1", "k1 a2", "k2 a3", "k3 b2", "k3 b2"}), ""},
+      {{"(1,2)", "/S"}, CrLf({"k1 a1", "k1 a2", "k1 b1", "k2 a3", "k3 b2", "k3 b2"}), ""},
+      {{"(1,2)", "/U"}, CrLf({"k1 a1", "k2 a3", "k3 b2"}), settingsLine + countLine(3, 3)},
+      {{"-unique", "-S"},
+       CrLf({"k1 a1", "k1 a2", "k1 b1", "k2 a3", "k3 b2"}),
+       settingsLine + countLine(5, 1)},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> args = {list, out};
+    args.insert(args.end(), c.words.begin(), c.words.end());
+    twtest::RunResult r = RunLineweave(args);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(linetest::SameBytes(twtest::ReadFileBytes(out), c.expected)) << c.words[0];
+    EXPECT_EQ(r.err, c.err) << c.words[0];
+  }
+  // A line before the line it follows: the input and the line's number, status 1, and
+  // the output as it was.
+  std::string bad = folder.Write("bad.txt", CrLf({"k1", "k3", "k2"}));
+  std::string badList = folder.Write("bad.def", a + "\r\n" + bad + "\r\n");
+  twtest::WriteFileBytes(out, "old");
+  twtest::RunResult r = RunLineweave({badList, out, "(1,2)"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(twtest::MaskTimes(r.err),
+            twtest::Console("◆") + "T \"" + bad + "\"" +
+                twtest::Console("の 3 番目のレコードが並び順になっていません\n"));
+  EXPECT_EQ(twtest::ReadFileBytes(out), "old");
+}
+
 TEST(Lineweave, ALongLineIsNeverSplit) {
   SortFolder folder;
   std::string longLine(200000, 'm');

@@ -105,18 +105,48 @@ inline ModelInput ModelMerge(const std::vector<ModelInput>& inputs) {
   }
 }
 
+// The stable order ("/S"): per step the first input in list order with the smallest
+// key gives one record.
+inline ModelInput ModelStableMerge(const std::vector<ModelInput>& inputs) {
+  std::vector<std::size_t> next(inputs.size(), 0);
+  ModelInput out;
+  for (;;) {
+    int first = -1;
+    for (std::size_t i = 0; i < inputs.size(); ++i) {
+      if (next[i] >= inputs[i].size()) continue;
+      if (first < 0 || inputs[i][next[i]].key < inputs[first][next[first]].key) {
+        first = static_cast<int>(i);
+      }
+    }
+    if (first < 0) return out;
+    out.push_back(inputs[first][next[first]++]);
+  }
+}
+
+// The unique option ("/U") on a merged output: of the records with equal keys (which
+// stand together) only the first.
+inline ModelInput ModelUnique(const ModelInput& merged) {
+  ModelInput out;
+  for (const ModelRecord& r : merged) {
+    if (out.empty() || out.back().key != r.key) out.push_back(r);
+  }
+  return out;
+}
+
 // The model of a staged merge: groups of 256 merged first, level after level.
-inline ModelInput ModelStagedMerge(std::vector<ModelInput> inputs) {
+inline ModelInput ModelStagedMerge(std::vector<ModelInput> inputs, bool stable = false) {
+  auto merge = [stable](const std::vector<ModelInput>& group) {
+    return stable ? ModelStableMerge(group) : ModelMerge(group);
+  };
   while (inputs.size() > 256) {
     std::vector<ModelInput> groups;
     for (std::size_t at = 0; at < inputs.size(); at += 256) {
       std::size_t end = at + 256 < inputs.size() ? at + 256 : inputs.size();
-      groups.push_back(
-          ModelMerge(std::vector<ModelInput>(inputs.begin() + at, inputs.begin() + end)));
+      groups.push_back(merge(std::vector<ModelInput>(inputs.begin() + at, inputs.begin() + end)));
     }
     inputs = groups;
   }
-  return ModelMerge(inputs);
+  return merge(inputs);
 }
 
 inline std::string ModelText(const ModelInput& records) {

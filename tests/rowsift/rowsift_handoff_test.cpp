@@ -89,14 +89,16 @@ TEST_F(HandOffTest, ListFileAndCommandLine) {
   std::vector<std::string> args;
   std::vector<std::string> list;
   ReadLog(&args, &list);
-  // An input without a mark: the runs' first bytes are data ("/NoMark"). The merge
-  // writes into a temporary file that Rowsift made beside the output and owns.
-  ASSERT_EQ(args.size(), 5u);
+  // An input without a mark: the runs' first bytes are data ("/NoMark"); equal keys
+  // keep the run order ("/S"). The merge writes into a temporary file that Rowsift made
+  // beside the output and owns.
+  ASSERT_EQ(args.size(), 6u);
   EXPECT_EQ(args[1].rfind(Path(".tarnwick-"), 0), 0u) << args[1];
   EXPECT_FALSE(twtest::FileExists(args[1]));
   EXPECT_EQ(args[2], "(1,10)[D;I]");
   EXPECT_EQ(args[3], "/NoMark");
-  EXPECT_EQ(args[4], "/Handoff");
+  EXPECT_EQ(args[4], "/S");
+  EXPECT_EQ(args[5], "/Handoff");
   ASSERT_GE(list.size(), 3u);
   for (std::size_t i = 0; i < list.size(); ++i) {
     // The runs live in the run's private folder inside the work folder, under names
@@ -124,10 +126,10 @@ TEST_F(HandOffTest, OptionWordsFollowTheSettings) {
     std::vector<std::string> options;
   };
   const OptionCase cases[] = {
-      {false, {"/I"}, {"/NoMark", "/I", "/Handoff"}},
-      {false, {"/h"}, {"/H", "/NoMark", "/Handoff"}},
-      {true, {}, {"/Wide", "/Handoff"}},
-      {true, {"-i"}, {"/Wide", "/I", "/Handoff"}},
+      {false, {"/I"}, {"/NoMark", "/S", "/I", "/Handoff"}},
+      {false, {"/h"}, {"/H", "/NoMark", "/S", "/Handoff"}},
+      {true, {}, {"/Wide", "/S", "/Handoff"}},
+      {true, {"-i"}, {"/Wide", "/S", "/I", "/Handoff"}},
   };
   for (const OptionCase& c : cases) {
     std::string in = Write("in.csv", ManyRecords(60000, c.wide));
@@ -151,7 +153,7 @@ TEST_F(HandOffTest, OptionWordsFollowTheSettings) {
   std::vector<std::string> list;
   ReadLog(&got, &list);
   EXPECT_EQ(std::vector<std::string>(got.begin() + 3, got.end()),
-            (std::vector<std::string>{"/W", "/NoMark", "/I", "/Handoff"}));
+            (std::vector<std::string>{"/W", "/NoMark", "/S", "/I", "/Handoff"}));
 }
 
 TEST_F(HandOffTest, StdoutModeMergesIntoThePrivateFolder) {
@@ -163,7 +165,7 @@ TEST_F(HandOffTest, StdoutModeMergesIntoThePrivateFolder) {
   std::vector<std::string> args;
   std::vector<std::string> list;
   ReadLog(&args, &list);
-  ASSERT_EQ(args.size(), 5u);
+  ASSERT_EQ(args.size(), 6u);
   EXPECT_NE(args[1], "stdout");
   EXPECT_EQ(args[1].compare(0, work_.size() + 1, work_ + twtest::Sep()), 0) << args[1];
   EXPECT_EQ(result.out.size(), 60000u * 20u);
@@ -202,6 +204,30 @@ TEST_F(HandOffTest, MergeFailures) {
       EXPECT_EQ(entry.find(".tarnwick-"), std::string::npos) << c.status << " " << entry;
     }
   }
+}
+
+// The unique option: the merge program gets "/U" and a counts file of the private
+// folder after "/Counts". A merge that ends with 0 but leaves no counts there (the
+// stand-in never does) fails the sort, which names the file it could not read, before
+// the result is put in place: the old output stays.
+TEST_F(HandOffTest, UniqueAsksForTheMergeCounts) {
+  InstallRecorder();
+  std::string in = Write("in.csv", ManyRecords(60000, false));
+  Write("out.csv", "old output");
+  twtest::RunResult result = RunCopy({in, Path("out.csv"), "key(1)", "/U", "/M", "1"});
+  EXPECT_EQ(result.status, 1);
+  std::vector<std::string> args;
+  std::vector<std::string> list;
+  ReadLog(&args, &list);
+  ASSERT_EQ(args.size(), 9u);
+  EXPECT_EQ(std::vector<std::string>(args.begin() + 3, args.begin() + 7),
+            (std::vector<std::string>{"/NoMark", "/S", "/U", "/Counts"}));
+  const std::string& counts = args[7];
+  EXPECT_EQ(counts.compare(0, work_.size() + 1, work_ + twtest::Sep()), 0) << counts;
+  EXPECT_EQ(args[8], "/Handoff");
+  EXPECT_EQ(SettingsLines(result).back(), ErrorLine("\"%s\"を読み込めません", counts));
+  EXPECT_EQ(Read("out.csv"), "old output");
+  EXPECT_TRUE(WorkFolderEntries().empty());
 }
 
 // A start refused for a full process table is tried again; a start that keeps
