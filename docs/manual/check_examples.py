@@ -33,6 +33,7 @@ CHAPTERS = ["03-tutorial.md", "04-rowsift.md", "05-linesift.md", "07-rowweave.md
 # Result files that the text shows: (chapter, the sentence before the block, file).
 RESULT_FILES = [
     ("03-tutorial.md", "の中身は次のとおりです", "sales_sorted.csv"),
+    ("04-rowsift.md", "結果の `first_by_code.csv` は次のとおりです", "first_by_code.csv"),
     ("05-linesift.md", "結果の `orders_by_amount.txt` は次のとおりです", "orders_by_amount.txt"),
     ("07-rowweave.md", "結果の `all_sorted.csv` は次のとおりです", "all_sorted.csv"),
     ("08-lineweave.md", "結果の `all.log` は、日時の順に一つにまとまります", "all.log"),
