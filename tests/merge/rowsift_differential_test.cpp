@@ -4,15 +4,16 @@
 // separators, not-a-number, infinity and hexadecimal texts, LF and CR LF line ends,
 // UTF-16 with and without a byte-order mark) are sorted by Rowsift with the smallest
 // memory budget (many runs, merged by Rowweave; in the heavy runs one case large
-// enough for a staged merge) and in one chunk. Both outputs must hold the same
-// records in the same order up to the order of records whose keys are equal. An
-// input whose last record leaves its quotes open must be refused alike by both.
+// enough for a staged merge) and in one chunk. Both outputs must be the same bytes:
+// the input's records stably sorted (records with equal keys in input order), which
+// the checker's model confirms. An input whose last record leaves its quotes open must
+// be refused alike by both.
 //
 // The checker is independent of the programs: it splits records and fields and
 // builds the keys by itself (strtod for numbers, a not-a-number reading taken as 0;
 // under ignore case only bytes that are characters of their own by the Shift_JIS
 // rule are folded) and confirms that each output is in key order and a permutation
-// of the input.
+// of the input, and that it is the input stably sorted by those keys.
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -336,13 +337,6 @@ int CompareByKeys(const KeyOrder& order, const Record& a, const Record& b) {
   return 0;
 }
 
-std::vector<std::string> SortedBytes(const std::vector<Record>& records) {
-  std::vector<std::string> bytes;
-  for (const Record& r : records) bytes.push_back(r.Bytes());
-  std::sort(bytes.begin(), bytes.end());
-  return bytes;
-}
-
 // A fingerprint of a multiset of records: the count and two sums of record hashes, so
 // that a lost, doubled or changed record shows without sorting millions of records.
 struct Fingerprint {
@@ -381,23 +375,18 @@ void CheckSorted(const KeyOrder& order, const std::vector<Record>& input,
   EXPECT_TRUE(FingerprintOf(input) == FingerprintOf(output)) << what << ": records lost or changed";
 }
 
-// Checks that two sorted outputs agree up to the order of records with equal keys.
-void CheckSameUpToTies(const KeyOrder& order, const std::vector<Record>& a,
-                       const std::vector<Record>& b) {
-  ASSERT_EQ(a.size(), b.size());
-  std::size_t i = 0;
-  while (i < a.size()) {
-    std::size_t end = i + 1;
-    while (end < a.size() && CompareByKeys(order, a[i], a[end]) == 0) ++end;
-    for (std::size_t j = i; j < end; ++j) {
-      ASSERT_EQ(CompareByKeys(order, a[i], b[j]), 0) << "the outputs differ at record " << j;
-    }
-    ASSERT_TRUE(end == b.size() || CompareByKeys(order, a[i], b[end]) != 0)
-        << "the outputs differ after record " << end;
-    std::vector<Record> groupA(a.begin() + i, a.begin() + end);
-    std::vector<Record> groupB(b.begin() + i, b.begin() + end);
-    ASSERT_TRUE(SortedBytes(groupA) == SortedBytes(groupB)) << "records differ at " << i;
-    i = end;
+// Checks that `output` is the model of the stable sort: the input's records stably
+// sorted by the checker's keys, so records with equal keys keep their input order.
+void CheckStableOrder(const KeyOrder& order, const std::vector<Record>& input,
+                      const std::vector<Record>& output, const std::string& what) {
+  std::vector<Record> model = input;
+  std::stable_sort(model.begin(), model.end(), [&order](const Record& a, const Record& b) {
+    return CompareByKeys(order, a, b) < 0;
+  });
+  ASSERT_EQ(output.size(), model.size()) << what;
+  for (std::size_t i = 0; i < model.size(); ++i) {
+    ASSERT_EQ(output[i].Bytes(), model[i].Bytes())
+        << what << ": record " << i << " is not the record of its place in the stable order";
   }
 }
 
@@ -415,7 +404,7 @@ struct DiffCase {
 
 class RowsiftDifferentialTest : public ::testing::TestWithParam<DiffCase> {};
 
-TEST_P(RowsiftDifferentialTest, ManyRunsGiveTheOrderOfOneChunk) {
+TEST_P(RowsiftDifferentialTest, ManyRunsGiveTheBytesOfOneChunk) {
   const DiffCase& c = GetParam();
   // The large case runs in the heavy runs only (the native build without sanitizers);
   // staged merges are covered elsewhere by the staging tests of Rowweave.
@@ -450,8 +439,11 @@ TEST_P(RowsiftDifferentialTest, ManyRunsGiveTheOrderOfOneChunk) {
     bool mark = false;
     outputs[i].records = SplitRecords(outputs[i].text, c.wide, &mark);
     EXPECT_EQ(mark, c.mark) << "budget " << (budgets[i] ? budgets[i] : "auto");
-    CheckSorted(c.order, inputRecords, outputs[i].records,
-                std::string("budget ") + (budgets[i] ? budgets[i] : "auto"));
+    const std::string what = std::string("budget ") + (budgets[i] ? budgets[i] : "auto");
+    CheckSorted(c.order, inputRecords, outputs[i].records, what);
+    // The model takes too long for the records of the heavy case; its two outputs are
+    // still compared byte for byte below.
+    if (!c.heavy) CheckStableOrder(c.order, inputRecords, outputs[i].records, what);
     EXPECT_TRUE(folder.Entries() ==
                 (i == 0 ? std::vector<std::string>{"input.csv", "out0.csv", "work"}
                         : std::vector<std::string>{"input.csv", "out0.csv", "out1.csv", "work"}));
@@ -459,7 +451,7 @@ TEST_P(RowsiftDifferentialTest, ManyRunsGiveTheOrderOfOneChunk) {
     plat::ListFolder(work, &left);
     EXPECT_TRUE(left.empty()) << "run files left behind";
   }
-  CheckSameUpToTies(c.order, outputs[0].records, outputs[1].records);
+  EXPECT_TRUE(outputs[0].text == outputs[1].text) << "many runs and one chunk differ";
 }
 
 // An input whose last record leaves its quotes open has no end that a run could keep:
