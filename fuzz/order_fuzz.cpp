@@ -633,12 +633,14 @@ void RunLines(const std::string& keyText, std::uint8_t flags, std::uint8_t capac
   if (twfuzz::ReadBytes(tw::MakeRunFileName(0)) != RunBytes(one.runs[0], s.wide, s.byteOrderMark)) {
     Fail("the run file is not the sorted lines", Show(input, 300));
   }
+  // The chunk must hold the longest line of the input (with "/U" the one-chunk result
+  // may lack it).
+  std::vector<std::string> inputOrder = InputLines(input, s.wide);
   std::size_t longest = 0;
-  for (const std::string& line : one.runs[0]) longest = std::max(longest, line.size());
+  for (const std::string& line : inputOrder) longest = std::max(longest, line.size());
   std::int64_t capacity = static_cast<std::int64_t>(longest + 3 * unit + capacityByte % 64);
   LineCapture chunked;
   runs = LoadLines(capacity, 1 + tableByte, &chunked, input);
-  std::vector<std::string> inputOrder = InputLines(input, s.wide);
   if (!s.unique) {
     if (Sorted(inputOrder) != Sorted(one.runs[0])) {
       Fail("the one-chunk load found other lines than the input holds", Show(input, 300));
