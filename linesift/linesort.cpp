@@ -1,15 +1,17 @@
 // The in-memory sort of Linesift (see linesort.h): the shared quicksort of the sort
 // programs over the line tables, which are always swapped together, on the sort
 // threads (the same order on any number of them). Lines are compared in place, through
-// the line order of the settings, and equal lines by their starts.
+// the line order of the settings; equal lines are then put in the order of their starts.
 #include "linesift/linesort.h"
 
+#include <algorithm>
 #include <utility>
+#include <vector>
 
 #include "linesift/linechunk.h"
 #include "linesift/settings.h"
 #include "sortcore/lineorder.h"
-#include "sortcore/parallelsort.h"
+#include "sortcore/stablesort.h"
 #include "sortcore/threads.h"
 
 namespace tw {
@@ -50,38 +52,53 @@ struct WideLines {
   }
 };
 
-// Equal lines in input order: by their place in the chunk buffer.
-template <typename Compare>
-struct StableLines {
-  const LineTables* tables;
-  Compare compare;
-  int operator()(std::int32_t a, std::int32_t b) const {
-    int r = compare(a, b);
-    if (r != 0) return r;
-    const char* x = tables->starts[a];
-    const char* y = tables->starts[b];
-    return (x > y) - (x < y);
-  }
+// An entry of the line tables, for putting a group of equal lines in input order.
+struct LineEntry {
+  const char* start;
+  std::int32_t length;
+  std::uint64_t prefix;
 };
 
+// Puts entries begin..end-1 (lines with equal keys) in the order of their starts, which
+// is their input order: the lines of a chunk lie in the chunk buffer one after the
+// other.
+void OrderByStart(LineTables* t, std::int32_t begin, std::int32_t end,
+                  std::vector<LineEntry>* group) {
+  group->clear();
+  for (std::int32_t i = begin; i < end; ++i) {
+    group->push_back({t->starts[i], t->lengths[i], t->prefixes != nullptr ? t->prefixes[i] : 0});
+  }
+  std::sort(group->begin(), group->end(),
+            [](const LineEntry& a, const LineEntry& b) { return a.start < b.start; });
+  for (std::int32_t i = begin; i < end; ++i) {
+    const LineEntry& e = (*group)[static_cast<std::size_t>(i - begin)];
+    t->starts[i] = e.start;
+    t->lengths[i] = e.length;
+    if (t->prefixes != nullptr) t->prefixes[i] = e.prefix;
+  }
+}
+
 template <typename Compare>
-void SortTables(std::int64_t n, const Compare& keys) {
+void SortTables(std::int64_t n, const Compare& compare) {
   LineTables& t = CurrentLineTables();
-  const StableLines<Compare> compare{&t, keys};
+  std::vector<LineEntry> group;
+  auto orderGroup = [&t, &group](std::int32_t begin, std::int32_t end) {
+    OrderByStart(&t, begin, end, &group);
+  };
   if (t.prefixes != nullptr) {
     auto swap = [&t](std::int32_t i, std::int32_t j) {
       std::swap(t.starts[i], t.starts[j]);
       std::swap(t.lengths[i], t.lengths[j]);
       std::swap(t.prefixes[i], t.prefixes[j]);
     };
-    SortRecordsParallel(static_cast<std::int32_t>(n), SortThreads(), compare, swap);
+    SortRecordsStable(static_cast<std::int32_t>(n), SortThreads(), compare, swap, orderGroup);
     return;
   }
   auto swap = [&t](std::int32_t i, std::int32_t j) {
     std::swap(t.starts[i], t.starts[j]);
     std::swap(t.lengths[i], t.lengths[j]);
   };
-  SortRecordsParallel(static_cast<std::int32_t>(n), SortThreads(), compare, swap);
+  SortRecordsStable(static_cast<std::int32_t>(n), SortThreads(), compare, swap, orderGroup);
 }
 
 template <typename Compare>

@@ -12,9 +12,9 @@ int CompareLines(std::int64_t a, std::int64_t b);      // narrow text
 int CompareLinesWide(std::int64_t a, std::int64_t b);  // wide text
 
 // Sorts entries 0..n-1 of the line tables with `compare`; nothing happens when n < 2.
-// The sort is stable: lines that `compare` finds equal keep their input order. The
-// lines of a chunk lie in the chunk buffer in input order, so equal lines are ordered
-// by their starts, which takes no memory of its own.
+// The sort is stable (sortcore/stablesort.h): lines that `compare` finds equal keep
+// their input order. The lines of a chunk lie in the chunk buffer in input order, so
+// equal lines are ordered by their starts, which takes no memory of its own.
 void SortLines(std::int64_t n, int (*compare)(std::int64_t a, std::int64_t b));
 
 // Of each group of sorted entries 0..n-1 that `compare` finds equal, keeps the first

@@ -1,13 +1,13 @@
 // The in-memory sort of a chunk's rows: sort keys, then the quicksort with the row
-// comparison of the chunk's kind inlined and the rows' offsets after equal keys, on the
-// sort threads (the same order on any number of them).
+// comparison of the chunk's kind inlined, on the sort threads (the same order on any
+// number of them), then rows with equal keys in the order of their offsets.
 #include "rowsift/rowsort.h"
 
 #include <algorithm>
 #include <cstring>
 #include <utility>
 
-#include "sortcore/parallelsort.h"
+#include "sortcore/stablesort.h"
 #include "sortcore/threads.h"
 
 namespace tw {
@@ -54,14 +54,11 @@ int CompareKeyEntries(const SortMemory& memory, const SortRow& a, const SortRow&
 // (their input order).
 template <typename Compare>
 void SortWith(SortRow* rows, std::int32_t n, Compare compare) {
-  auto stable = [&](std::int32_t i, std::int32_t j) {
-    const SortRow& a = rows[i];
-    const SortRow& b = rows[j];
-    int r = compare(a, b);
-    return r != 0 ? r : (a.offset > b.offset) - (a.offset < b.offset);
-  };
-  SortRecordsParallel(n, SortThreads(), stable,
-                      [&](std::int32_t i, std::int32_t j) { std::swap(rows[i], rows[j]); });
+  auto byOffset = [](const SortRow& a, const SortRow& b) { return a.offset < b.offset; };
+  SortRecordsStable(
+      n, SortThreads(), [&](std::int32_t i, std::int32_t j) { return compare(rows[i], rows[j]); },
+      [&](std::int32_t i, std::int32_t j) { std::swap(rows[i], rows[j]); },
+      [&](std::int32_t begin, std::int32_t end) { std::sort(rows + begin, rows + end, byOffset); });
 }
 
 }  // namespace

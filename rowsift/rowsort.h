@@ -11,10 +11,11 @@
 //     Rows whose sort keys are equal are compared by their whole encoded keys.
 // Both sort keys keep the order exactly: a smaller sort key means a smaller row.
 //
-// The sort is stable: rows whose keys are equal keep their input order. Rows are
-// loaded into the chunk buffer one after the other, so a row's offset is its place in
-// the input among the rows of its chunk, and equal keys are ordered by it. This needs
-// no memory of its own, and the order of a chunk never depends on the threads.
+// The sort is stable (sortcore/stablesort.h): rows whose keys are equal keep their
+// input order. Rows are loaded into the chunk buffer one after the other, so a row's
+// offset is its place in the input among the rows of its chunk, and equal keys are
+// ordered by it. This needs no memory of its own, and the order of a chunk never
+// depends on the threads.
 #pragma once
 
 #include <cstdint>

@@ -7,8 +7,8 @@
 // inlined into the partition loops. The sort is not stable, but it is deterministic:
 // the same rows in the same order always come out in the same order, and
 // sortcore/parallelsort.h sorts the parts of a partition on several threads with
-// exactly that result. The sort programs make their order stable through `compare`
-// itself: rows with equal keys are ordered by their place in the chunk.
+// exactly that result. sortcore/stablesort.h puts equal rows in input order
+// afterwards.
 #pragma once
 
 #include <cstdint>
