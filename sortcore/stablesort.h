@@ -3,18 +3,15 @@
 //
 // The rows are first sorted by their keys alone, by the quicksort on the sort threads:
 // its partition gathers the rows equal to the pivot, so an input of many equal keys
-// sorts as fast as before. Equal keys then stand together, in no particular order.
-// Only when the quicksort met two different rows with equal keys is the sorted table
-// walked once more: each group of equal rows is put in input order by the caller's
-// `orderGroup`, which sorts the group by the rows' places in the chunk (rows are loaded
-// in input order, so a row's place is its input position; this takes no memory of its
-// own). A table without equal keys costs nothing more. (A comparison sort that never
-// finds two different rows equal has none: two equal rows end up side by side, and the
-// sort can only know their order from a comparison that found them, or a row between
-// them, equal.)
+// sorts as fast as before. Equal keys then stand together, in no particular order. One
+// walk over the sorted table (one comparison per row, most of them decided by the rows'
+// sort keys or prefixes) finds each group of equal rows, and the caller's `orderGroup`
+// puts a group in input order by the rows' places in the chunk (rows are loaded in
+// input order, so a row's place is its input position; this takes no memory of its
+// own). A position as the last word of every comparison would cost more: it makes the
+// partition's gathering of equals useless, and every comparison longer.
 #pragma once
 
-#include <atomic>
 #include <cstdint>
 
 #include "sortcore/parallelsort.h"
@@ -26,16 +23,7 @@ namespace tw {
 template <typename Compare, typename Swap, typename OrderGroup>
 void SortRecordsStable(std::int32_t n, int threads, Compare&& compare, Swap&& swap,
                        OrderGroup&& orderGroup) {
-  std::atomic<bool> tied{false};
-  auto watched = [&compare, &tied](std::int32_t i, std::int32_t j) {
-    int r = compare(i, j);
-    if (r == 0 && i != j && !tied.load(std::memory_order_relaxed)) {
-      tied.store(true, std::memory_order_relaxed);
-    }
-    return r;
-  };
-  SortRecordsParallel(n, threads, watched, swap);
-  if (!tied.load()) return;
+  SortRecordsParallel(n, threads, compare, swap);
   for (std::int32_t begin = 0; begin < n;) {
     std::int32_t end = begin + 1;
     while (end < n && compare(begin, end) == 0) ++end;

@@ -275,7 +275,8 @@ TEST(Linesift, ManyWideRunsKeepOneByteOrderMark) {
 // More runs than one merge pass takes: a budget of 1 MB and lines of 3 bytes fill the
 // line tables after 65,536 lines, so 17,000,000 lines make 260 runs, which Lineweave
 // merges in two stages. The output is checked by line counts and order (a reference
-// sort of so many lines would take more memory than the test should).
+// sort of so many lines would take more memory than the test should), and the same
+// with /U.
 TEST(Linesift, MoreRunsThanOneMergePassTakes) {
   if (!twtest::HeavyTestsEnabled()) GTEST_SKIP() << "a heavy case";
   SortFolder folder;
@@ -310,6 +311,28 @@ TEST(Linesift, MoreRunsThanOneMergePassTakes) {
     ++seen[static_cast<std::size_t>(value)];
   }
   EXPECT_EQ(seen, counts);
+  EXPECT_TRUE(folder.WorkEntries().empty());
+
+  // With /U every line once: each run drops its own repeats, the staged merge (its
+  // groups' children too) the rest, and the count line tells the totals of them all.
+  r = RunLinesift({in, out, "/M", "1", "/U"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  std::string expected;
+  std::size_t distinct = 0;
+  for (std::size_t value = 0; value < counts.size(); ++value) {
+    if (counts[value] == 0) continue;
+    ++distinct;
+    expected += static_cast<char>('a' + value / 676);
+    expected += static_cast<char>('a' + value / 26 % 26);
+    expected += static_cast<char>('a' + value % 26);
+    expected += "\r\n";
+  }
+  EXPECT_TRUE(twtest::ReadFileBytes(out) == expected);
+  EXPECT_TRUE(HasLine(r.err, twtest::Console("◇") + std::to_string(distinct) +
+                                 twtest::Console(" 件を出力し、キーの等しい ") +
+                                 std::to_string(lineCount - distinct) +
+                                 twtest::Console(" 件を除きました")))
+      << r.err;
   EXPECT_TRUE(folder.WorkEntries().empty());
 }
 
