@@ -48,11 +48,13 @@ int ReadNextRecord(RecordFormat* format, MergeInput* input) {
 // The cycles' view of the inputs: comparison by the format; each record the cycles
 // take is written to the sink (or, with the unique option, left out when it equals the
 // record written last), and the next record of its input is read and checked against
-// it.
+// it. The sink is a template parameter, so that the program's own output sink is
+// called directly.
+template <typename Sink>
 class InputCycleSource final : public CycleSource {
  public:
   InputCycleSource(const MergeSettings& settings, RecordFormat* format,
-                   const MergeInputList& inputs, RecordSink* sink)
+                   const MergeInputList& inputs, Sink* sink)
       : unit_(settings.wide ? 2 : 1),
         unique_(settings.unique),
         format_(format),
@@ -132,7 +134,13 @@ class InputCycleSource final : public CycleSource {
   }
 
   void KeepPrevious(int place) {
-    format_->KeepPrevious(places_[place]);
+    // A format that orders by key areas alone keeps the previous one in `previous`:
+    // the two areas change places (as its KeepPrevious does, without the call).
+    if (keyOrder_ != nullptr) {
+      places_[place]->keyArea.swap(places_[place]->previous);
+    } else {
+      format_->KeepPrevious(places_[place]);
+    }
     previousPrefixes_[place] = prefixes_[place];
     hasPreviousPrefix_[place] = hasPrefix_[place];
   }
@@ -143,13 +151,16 @@ class InputCycleSource final : public CycleSource {
         prefixes_[place] != previousPrefixes_[owner]) {
       return prefixes_[place] < previousPrefixes_[owner] ? -1 : 1;
     }
+    if (keyOrder_ != nullptr) {
+      return CompareKeyAreas(*keyOrder_, keyAreas_[place], places_[owner]->previous.data());
+    }
     return format_->CompareToPrevious(*places_[place], *places_[owner]);
   }
 
   std::int64_t unit_;                // bytes per unit of a record's length
   bool unique_;                      // leave out records equal to the one written last
   RecordFormat* format_;             // reading and ordering of records
-  RecordSink* sink_;                 // where the records go
+  Sink* sink_;                       // where the records go
   const KeyLayout* keyOrder_;        // key area layout when the format orders by it alone
   std::vector<MergeInput*> places_;  // the inputs in list order
   // Each input's current key area (its place changes when KeepPrevious exchanges the
@@ -180,6 +191,16 @@ class OutputSink final : public RecordSink {
   const std::string& path_;
   bool wide_;
 };
+
+// Runs the cycles over opened inputs into `sink` (see MergeOpenInputs).
+template <typename Sink>
+int RunCycles(const MergeSettings& settings, RecordFormat* format, const MergeInputList& inputs,
+              Sink* sink, RecordCounts* counts) {
+  InputCycleSource<Sink> source(settings, format, inputs, sink);
+  int result = RunMergeCycles(static_cast<int>(inputs.size()), &source, settings.stable);
+  *counts = source.counts();
+  return result;
+}
 
 // Opens the file of every list line, in list order; -1 after reporting a failure.
 int OpenListedFiles(const MergeSettings& settings, MergeInputList* inputs) {
@@ -287,10 +308,7 @@ void CloseMergeInputs(MergeInputList* inputs) {
 
 int MergeOpenInputs(const MergeSettings& settings, RecordFormat* format,
                     const MergeInputList& inputs, RecordSink* sink, RecordCounts* counts) {
-  InputCycleSource source(settings, format, inputs, sink);
-  int result = RunMergeCycles(static_cast<int>(inputs.size()), &source, settings.stable);
-  *counts = source.counts();
-  return result;
+  return RunCycles(settings, format, inputs, sink, counts);
 }
 
 int MergeInputs(MergeSettings* settings, RecordFormat* format, RecordCounts* counts) {
@@ -300,7 +318,7 @@ int MergeInputs(MergeSettings* settings, RecordFormat* format, RecordCounts* cou
   int result = WriteOutputStart(*settings);
   if (result == 0) {
     OutputSink sink(settings->output.writePath, settings->wide);
-    result = MergeOpenInputs(*settings, format, inputs, &sink, counts);
+    result = RunCycles(*settings, format, inputs, &sink, counts);
   }
   CloseMergeInputs(&inputs);
   if (CloseWorkFile() != 0) result = -1;

@@ -24,12 +24,13 @@ template <typename Compare, typename Swap, typename OrderGroup>
 void SortRecordsStable(std::int32_t n, int threads, Compare&& compare, Swap&& swap,
                        OrderGroup&& orderGroup) {
   SortRecordsParallel(n, threads, compare, swap);
-  for (std::int32_t begin = 0; begin < n;) {
-    std::int32_t end = begin + 1;
-    while (end < n && compare(begin, end) == 0) ++end;
-    if (end - begin > 1) orderGroup(begin, end);
-    begin = end;
+  std::int32_t begin = 0;  // the first row of the group the walk is in
+  for (std::int32_t i = 1; i < n; ++i) {
+    if (compare(i - 1, i) == 0) continue;
+    if (i - begin > 1) orderGroup(begin, i);
+    begin = i;
   }
+  if (n - begin > 1) orderGroup(begin, n);
 }
 
 }  // namespace tw
