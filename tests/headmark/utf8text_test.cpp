@@ -172,10 +172,14 @@ TEST_F(Utf8TextTest, MergesFoldByTheUtf8Rule) {
       ASSERT_EQ(run.status, 0) << m.program << " " << inputs << twtest::MaskTimes(run.err);
       SortByModel(&all);
       EXPECT_TRUE(twtest::ReadFileBytes(out) == Join(all)) << m.program << " " << inputs;
-      // Without the option the letters after "あ" do not fold: another order.
+      // Without the option the letters after "あ" do not fold: the inputs are not in
+      // that order, and the merge's check of its inputs refuses them.
       args.erase(args.begin() + 3);
-      ASSERT_EQ(Run(m.program, args).status, 0) << m.program << " " << inputs;
-      EXPECT_FALSE(twtest::ReadFileBytes(out) == Join(all)) << m.program << " " << inputs;
+      twtest::RunResult plain = Run(m.program, args);
+      EXPECT_EQ(plain.status, 1) << m.program << " " << inputs;
+      EXPECT_NE(plain.err.find(twtest::Console(" 番目のレコードが並び順になっていません")),
+                std::string::npos)
+          << m.program << " " << inputs << twtest::MaskTimes(plain.err);
     }
   }
 }
