@@ -30,15 +30,7 @@ MergeHandOff LinesiftHandOff() {
   if (settings.keysGiven) {
     handOff.keyText = KeyTextOf(settings.columnKeys.keys, settings.columnKeys.count);
   }
-  handOff.runs.wide = settings.wide;
-  handOff.runs.byteOrderMark = settings.byteOrderMark;
-  handOff.runs.utf8Mark = settings.utf8Mark;
-  handOff.runs.utf8Text = settings.utf8Option && !settings.wide;
-  handOff.runs.header = settings.header;
-  handOff.runs.ignoreCase = settings.ignoreCase;
-  handOff.runs.stable = true;
-  handOff.runs.unique = settings.unique;
-  if (settings.unique) handOff.runs.countsFile = MergeCountsFile();
+  handOff.runs = RunsForMergeOf(settings);
   return handOff;
 }
 

@@ -20,15 +20,7 @@ MergeHandOff RowsiftHandOff(const SortSettings& settings) {
   handOff.program = MergeProgramPath();
   handOff.programFile = MergeProgramFileName();
   handOff.keyText = KeyTextOf(settings.keys.keys, settings.keys.count, settings.keys.delimiter);
-  handOff.runs.wide = settings.wide;
-  handOff.runs.byteOrderMark = settings.byteOrderMark;
-  handOff.runs.utf8Mark = settings.utf8Mark;
-  handOff.runs.utf8Text = settings.utf8Option && !settings.wide;
-  handOff.runs.header = settings.header;
-  handOff.runs.ignoreCase = settings.ignoreCase;
-  handOff.runs.stable = true;
-  handOff.runs.unique = settings.unique;
-  if (settings.unique) handOff.runs.countsFile = MergeCountsFile();
+  handOff.runs = RunsForMergeOf(settings);
   return handOff;
 }
 

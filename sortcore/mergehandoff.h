@@ -32,6 +32,24 @@ struct MergeHandOff {
 // (RunsForMerge::countsFile): a file of the run's private work folder.
 std::string MergeCountsFile();
 
+// What both sorts tell their merge program about their runs, read from the sort's
+// settings (Rowsift's and Linesift's settings name these fields alike). A sort's runs
+// are always merged in the stable order; the unique option adds the counts file.
+template <typename SortSettings>
+RunsForMerge RunsForMergeOf(const SortSettings& settings) {
+  RunsForMerge runs;
+  runs.wide = settings.wide;
+  runs.byteOrderMark = settings.byteOrderMark;
+  runs.utf8Mark = settings.utf8Mark;
+  runs.utf8Text = settings.utf8Option && !settings.wide;
+  runs.header = settings.header;
+  runs.ignoreCase = settings.ignoreCase;
+  runs.stable = true;
+  runs.unique = settings.unique;
+  if (settings.unique) runs.countsFile = MergeCountsFile();
+  return runs;
+}
+
 // The list file of runs 0 to runCount-1: each run's name and CR LF, in run order.
 // 0, or -1 when it could not be written whole (after the writer's message).
 int WriteRunList(const std::string& listPath, int runCount);
