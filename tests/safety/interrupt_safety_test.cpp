@@ -26,26 +26,6 @@ pid_t Start(const std::string& program, const std::vector<std::string>& args) {
   return twtest::StartInBackground(program, args, false);
 }
 
-int WaitForStatus(pid_t pid) {
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-}
-
-// True while a sort's merge runs: its list file lies in the private work folder.
-bool MergeIsRunning(const std::string& workFolder) {
-  std::vector<std::string> folders;
-  plat::ListFolder(workFolder, &folders);
-  for (const std::string& folder : folders) {
-    std::vector<std::string> names;
-    plat::ListFolder(workFolder + "/" + folder, &names);
-    for (const std::string& name : names) {
-      if (name.size() > 4 && name.compare(name.size() - 4, 4, ".def") == 0) return true;
-    }
-  }
-  return false;
-}
-
 bool HasTemporaryOutput(const std::vector<std::string>& names) {
   for (const std::string& name : names) {
     if (name.rfind(".tarnwick-", 0) == 0) return true;

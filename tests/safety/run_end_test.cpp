@@ -149,26 +149,6 @@ Started StartProgram(const std::string& program, const std::vector<std::string>&
   return started;
 }
 
-int WaitForStatus(pid_t pid) {
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-}
-
-// True while a sort's merge runs: its list file lies in the private work folder.
-bool MergeIsRunning(const std::string& workFolder) {
-  std::vector<std::string> folders;
-  plat::ListFolder(workFolder, &folders);
-  for (const std::string& folder : folders) {
-    std::vector<std::string> names;
-    plat::ListFolder(workFolder + "/" + folder, &names);
-    for (const std::string& name : names) {
-      if (name.size() > 4 && name.compare(name.size() - 4, 4, ".def") == 0) return true;
-    }
-  }
-  return false;
-}
-
 // True once a program has made its private work folder.
 bool PrivateFolderMade(const std::string& workFolder) {
   std::vector<std::string> folders;

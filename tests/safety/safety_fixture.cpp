@@ -3,6 +3,10 @@
 
 #include "common/platform/files.h"
 
+#if !defined(_WIN32)
+#include <sys/wait.h>
+#endif
+
 namespace safetytest {
 
 const char kSorted[] = "a,1\r\nb,2\r\nc,3\r\nd,4\r\n";
@@ -89,5 +93,26 @@ bool HasLine(const std::string& err, const std::string& line) {
   }
   return false;
 }
+
+#if !defined(_WIN32)
+int WaitForStatus(int pid) {
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+bool MergeIsRunning(const std::string& workFolder) {
+  std::vector<std::string> folders;
+  plat::ListFolder(workFolder, &folders);
+  for (const std::string& folder : folders) {
+    std::vector<std::string> names;
+    plat::ListFolder(workFolder + "/" + folder, &names);
+    for (const std::string& name : names) {
+      if (name.size() > 4 && name.compare(name.size() - 4, 4, ".def") == 0) return true;
+    }
+  }
+  return false;
+}
+#endif
 
 }  // namespace safetytest

@@ -59,4 +59,12 @@ std::string ErrorLine(const std::string& utf8Format, const std::string& text);
 // True when some line of `err` (times masked) equals `line`.
 bool HasLine(const std::string& err, const std::string& line);
 
+#if !defined(_WIN32)
+// Waits for a process started in the background: its exit status, or 128 plus the
+// signal that ended it.
+int WaitForStatus(int pid);
+// True while a sort's merge runs: its list file lies in the private work folder.
+bool MergeIsRunning(const std::string& workFolder);
+#endif
+
 }  // namespace safetytest
