@@ -60,18 +60,6 @@ std::string Records(int first, int last) {
 }
 
 // Lines split at LF (the stand-in's own log) or CR LF (a list file).
-std::vector<std::string> SplitLines(const std::string& text, const std::string& end) {
-  std::vector<std::string> lines;
-  std::size_t start = 0;
-  while (start < text.size()) {
-    std::size_t at = text.find(end, start);
-    if (at == std::string::npos) at = text.size();
-    lines.push_back(text.substr(start, at - start));
-    start = at + end.size();
-  }
-  return lines;
-}
-
 std::string ErrorLine(const char* utf8Format, const std::string& path) {
   std::string format = twtest::Console(utf8Format);
   format.replace(format.find("%s"), 2, path);
@@ -146,7 +134,7 @@ class RecordedHandOff {
     std::string text = twtest::ReadFileBytes(log_);
     std::size_t mark = text.find("--list--\n");
     if (mark == std::string::npos) return {};
-    return SplitLines(text.substr(mark + 9), "\r\n");
+    return twtest::SplitLines(text.substr(mark + 9), "\r\n");
   }
 
  private:

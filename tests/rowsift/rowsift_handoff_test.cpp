@@ -20,18 +20,6 @@ std::string RecorderPath() {
 }
 
 // Lines of a text split at LF (the recorder's own lines) or CR LF (the list file).
-std::vector<std::string> SplitLines(const std::string& text, const std::string& end) {
-  std::vector<std::string> lines;
-  std::size_t start = 0;
-  while (start < text.size()) {
-    std::size_t at = text.find(end, start);
-    if (at == std::string::npos) at = text.size();
-    lines.push_back(text.substr(start, at - start));
-    start = at + end.size();
-  }
-  return lines;
-}
-
 // Records of 20 bytes (40 in wide text) with keys that count down, so that /M 1
 // gives several runs.
 std::string ManyRecords(int count, bool wide) {
@@ -71,8 +59,8 @@ class HandOffTest : public RowsiftTest {
     std::string text = twtest::ReadFileBytes(log_);
     std::size_t mark = text.find("--list--\n");
     ASSERT_NE(mark, std::string::npos) << "the recorder did not run";
-    *args = SplitLines(text.substr(0, mark), "\n");
-    *list = SplitLines(text.substr(mark + 9), "\r\n");
+    *args = twtest::SplitLines(text.substr(0, mark), "\n");
+    *list = twtest::SplitLines(text.substr(mark + 9), "\r\n");
   }
 
   std::string bin_;

@@ -85,5 +85,7 @@ std::string MaskTimes(const std::string& text);
 std::string Console(const char* utf8);
 // Splits stderr into lines without their line ends (CR LF or LF).
 std::vector<std::string> Lines(const std::string& text);
+// Splits `text` at each `end` (the ends themselves dropped); nothing after a final end.
+std::vector<std::string> SplitLines(const std::string& text, const std::string& end);
 
 }  // namespace twtest
