@@ -82,19 +82,27 @@ struct ModelRecord {
 };
 using ModelInput = std::vector<ModelRecord>;
 
+// The first input (in list order) whose next record has the smallest key; -1 when
+// every input is used up.
+inline int SmallestNext(const std::vector<ModelInput>& inputs,
+                        const std::vector<std::size_t>& next) {
+  int first = -1;
+  for (std::size_t i = 0; i < inputs.size(); ++i) {
+    if (next[i] >= inputs[i].size()) continue;
+    if (first < 0 || inputs[i][next[i]].key < inputs[first][next[first]].key) {
+      first = static_cast<int>(i);
+    }
+  }
+  return first;
+}
+
 // The merge cycles in their plain form: per cycle the first input with the smallest
 // key, then every input with an equal key in list order, one record each.
 inline ModelInput ModelMerge(const std::vector<ModelInput>& inputs) {
   std::vector<std::size_t> next(inputs.size(), 0);
   ModelInput out;
   for (;;) {
-    int first = -1;
-    for (std::size_t i = 0; i < inputs.size(); ++i) {
-      if (next[i] >= inputs[i].size()) continue;
-      if (first < 0 || inputs[i][next[i]].key < inputs[first][next[first]].key) {
-        first = static_cast<int>(i);
-      }
-    }
+    const int first = SmallestNext(inputs, next);
     if (first < 0) return out;
     std::string key = inputs[first][next[first]].key;
     for (std::size_t i = first; i < inputs.size(); ++i) {
@@ -111,13 +119,7 @@ inline ModelInput ModelStableMerge(const std::vector<ModelInput>& inputs) {
   std::vector<std::size_t> next(inputs.size(), 0);
   ModelInput out;
   for (;;) {
-    int first = -1;
-    for (std::size_t i = 0; i < inputs.size(); ++i) {
-      if (next[i] >= inputs[i].size()) continue;
-      if (first < 0 || inputs[i][next[i]].key < inputs[first][next[first]].key) {
-        first = static_cast<int>(i);
-      }
-    }
+    const int first = SmallestNext(inputs, next);
     if (first < 0) return out;
     out.push_back(inputs[first][next[first]++]);
   }
