@@ -247,7 +247,7 @@ ProgressLine* SetUpProcessLine() {
   g_line.store(line);
   plat::InstallInterruptHandler(EraseOnInterrupt);
   try {
-    std::thread([line] { line->RunTicker(); }).detach();
+    plat::StartThreadWithoutInterrupts([line] { line->RunTicker(); }).detach();
   } catch (const std::system_error&) {
     // Without the thread the line is still drawn whenever a phase begins.
   }

@@ -19,6 +19,7 @@
 #include <utility>
 #include <vector>
 
+#include "common/platform/process.h"
 #include "sortcore/quicksort.h"
 
 namespace tw {
@@ -96,7 +97,7 @@ void SortRecordsParallel(std::int32_t n, int threads, Compare&& compare, Swap&& 
   std::vector<std::thread> helpers;
   for (int i = 1; i < threads; ++i) {
     try {
-      helpers.emplace_back(work);
+      helpers.push_back(plat::StartThreadWithoutInterrupts(work));
     } catch (const std::system_error&) {
       break;  // fewer threads: the ones there are do all the work
     }

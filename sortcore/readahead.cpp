@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <system_error>
 
+#include "common/platform/process.h"
+
 namespace tw {
 
 BackgroundRead::~BackgroundRead() {
@@ -16,7 +18,7 @@ bool BackgroundRead::Start(plat::FileHandle file, char* into, std::int64_t bytes
   ended_ = false;
   failed_ = false;
   try {
-    thread_ = std::thread(&BackgroundRead::Run, this, file, into, bytes);
+    thread_ = plat::StartThreadWithoutInterrupts(&BackgroundRead::Run, this, file, into, bytes);
   } catch (const std::system_error&) {
     return false;
   }

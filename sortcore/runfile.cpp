@@ -20,6 +20,7 @@
 
 #include "common/platform/console.h"
 #include "common/platform/files.h"
+#include "common/platform/process.h"
 #include "common/report.h"
 #include "common/workfile.h"
 
@@ -198,7 +199,7 @@ BlockedRunWriter::BlockedRunWriter(RunFileWriter* writer) : writer_(writer) {
   if (blocks_[0] == nullptr || blocks_[1] == nullptr) return;
   shared_ = new Shared;
   try {
-    shared_->thread = std::thread(&BlockedRunWriter::WriteBlocks, this);
+    shared_->thread = plat::StartThreadWithoutInterrupts(&BlockedRunWriter::WriteBlocks, this);
   } catch (const std::system_error&) {
     return;
   }

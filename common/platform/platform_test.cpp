@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "common/platform/console.h"
@@ -838,6 +839,31 @@ TEST(PlatformRegistry, UserPathRoundTripsWhereThereIsARegistry) {
 // ---- POSIX only: links, modes and signals ----
 
 #ifndef _WIN32
+
+TEST(PlatformPosix, HelperThreadsLeaveInterruptsToTheMainThread) {
+  // From a thread that takes interrupts, a thread started without interrupts holds
+  // them back, and the starting thread still takes them afterwards. (This test's own
+  // thread may hold them already: a finished output holds them to the end.)
+  auto mask = [] {
+    sigset_t now;
+    ::pthread_sigmask(SIG_SETMASK, nullptr, &now);
+    return now;
+  };
+  sigset_t started;
+  sigset_t starter;
+  std::thread([&] {
+    sigset_t interrupts;
+    ::sigemptyset(&interrupts);
+    for (int signal : {SIGINT, SIGTERM, SIGHUP}) ::sigaddset(&interrupts, signal);
+    ::pthread_sigmask(SIG_UNBLOCK, &interrupts, nullptr);
+    plat::StartThreadWithoutInterrupts([&] { started = mask(); }).join();
+    starter = mask();
+  }).join();
+  for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
+    EXPECT_EQ(::sigismember(&started, signal), 1) << signal;
+    EXPECT_EQ(::sigismember(&starter, signal), 0) << signal;
+  }
+}
 
 TEST(PlatformPosix, AHardLinkIsTheSameFile) {
   TempFolder dir;

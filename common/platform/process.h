@@ -3,6 +3,8 @@
 #pragma once
 
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
 namespace plat {
@@ -117,6 +119,16 @@ class InterruptsDeferred {
   InterruptsDeferred(const InterruptsDeferred&) = delete;
   InterruptsDeferred& operator=(const InterruptsDeferred&) = delete;
 };
+
+// Starts a thread, as std::thread(args...) does, that never takes an interrupt signal
+// itself: it is made while interrupts wait, and a thread keeps the mask it was made
+// with. An interrupt thus always runs its handlers on the main thread, where
+// InterruptsDeferred holds it back. Every helper thread of the programs is started so.
+template <typename... Args>
+std::thread StartThreadWithoutInterrupts(Args&&... args) {
+  InterruptsDeferred heldWhileStarting;
+  return std::thread(std::forward<Args>(args)...);
+}
 
 // A file-size limit (ulimit -f) makes a write fail like a full disk instead of
 // ending the program by SIGXFSZ. Nothing to do on Windows.

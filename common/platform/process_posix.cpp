@@ -69,8 +69,11 @@ void (*volatile g_interruptReport)(InterruptCause) = nullptr;
 std::atomic<long> g_utcOffsetSeconds{0};
 // The value a signal passed on to a child carries.
 constexpr int kPassedOnMark = 0x54570001;
-int g_deferDepth = 0;
-sigset_t g_maskBeforeDefer;
+// A deferral blocks the interrupt signals in the thread that asks for it (a mask is
+// per thread), so its depth and the mask it restores are the thread's own: helper
+// threads that make files defer too, at the same time as the main thread.
+thread_local int g_deferDepth = 0;
+thread_local sigset_t g_maskBeforeDefer;
 
 sigset_t InterruptSignalSet() {
   sigset_t set;
