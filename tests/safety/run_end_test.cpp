@@ -287,16 +287,22 @@ TEST_F(SafetyTest, AnInterruptIsNamedOnceByTheProgramInterrupted) {
                              (c.group ? " to the group" : "");
     const bool merge = c.program[0] == 'R' && c.program[3] == 'w';
     const std::string first = InputFor(merge ? AllPrograms()[2] : AllPrograms()[0], records);
-    Write("out.txt", "old output");
     std::vector<std::string> args = {first, Path("out.txt")};
     args.insert(args.end(), c.words.begin(), c.words.end());
-    Started s = StartProgram(twtest::ProgramPath(c.program), args, err, false, c.group);
-    ASSERT_GT(s.pid, 0) << what;
-    // A merge is writing its temporary output; a sort merges, or loads its input.
-    const bool reached = WaitUntil([&] {
-      if (merge) return HasTemporaryOutput(Entries());
-      return c.duringMerge ? MergeIsRunning(work_) : PrivateFolderMade(work_);
-    });
+    // A merge is writing its temporary output; a sort merges, or loads its input. On
+    // a loaded machine a run may end before the test sees that step: it is run again.
+    Started s;
+    bool reached = false;
+    for (int attempt = 0; attempt < 3 && !reached; ++attempt) {
+      if (attempt > 0) WaitForStatus(s.pid);
+      Write("out.txt", "old output");
+      s = StartProgram(twtest::ProgramPath(c.program), args, err, false, c.group);
+      ASSERT_GT(s.pid, 0) << what;
+      reached = WaitUntil([&] {
+        if (merge) return HasTemporaryOutput(Entries());
+        return c.duringMerge ? MergeIsRunning(work_) : PrivateFolderMade(work_);
+      });
+    }
     EXPECT_TRUE(reached) << what;
     ::kill(c.group ? -s.pid : s.pid, c.signal);
     EXPECT_EQ(WaitForStatus(s.pid), 1) << what;
