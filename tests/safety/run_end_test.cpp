@@ -42,6 +42,14 @@ std::string ReversedRecords(int count) {
   return records;
 }
 
+// The same records in their order, as InputFor takes them: a sort gets them reversed,
+// a merge two sorted inputs (which its order check accepts).
+std::string SortedRecords(int count) {
+  std::string records;
+  for (int i = 1; i <= count; ++i) records += "k" + std::to_string(1000000 + i) + ",abcdefgh\r\n";
+  return records;
+}
+
 // ------------------------------------------------------------ input cut short (seam)
 
 // The seam's "eof" ends the Nth read of a program early, as a file cut short would.
@@ -191,7 +199,7 @@ bool WaitUntil(Ready ready) {
 // ended with only the writer's plain line. Now each program prints the plain line and
 // the error line that names the output, also for standard output.
 TEST_F(SafetyTest, AFullDiskIsNamedInAnErrorLine) {
-  const std::string records = ReversedRecords(60000);
+  const std::string records = SortedRecords(60000);
   for (const Program& p : AllPrograms()) {
     const std::string first = InputFor(p, records);
     std::vector<std::vector<std::string>> budgets = {{}};
@@ -265,7 +273,7 @@ TEST_F(SafetyTest, AClosedPipeOnStandardOutputIsNamed) {
 // and the merge child, stopped by its parent, prints none of its own. A signal to the
 // whole group (as Ctrl-C gives) reaches both, and each may say it once.
 TEST_F(SafetyTest, AnInterruptIsNamedOnceByTheProgramInterrupted) {
-  const std::string records = ReversedRecords(1500000);
+  const std::string records = SortedRecords(1500000);
   const std::string interrupted = ErrorLine("処理を中断しました", "");
   const std::string err = Path("interrupt.err");
   const struct {
