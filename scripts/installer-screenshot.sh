@@ -7,7 +7,8 @@
 #
 # Usage: scripts/installer-screenshot.sh SETUP.exe [work folder]
 #        (default work folder build/windows/installer-shot, emptied first)
-# Needs: wine, Xvfb, ImageMagick, fonts-noto-cjk.
+# Needs: wine, fonts-wine, Xvfb, ImageMagick, fonts-noto-cjk (scripts/shot-env.sh
+# prepares the display and the Wine user).
 set -eu
 root="$(cd "$(dirname "$0")/.." && pwd)"
 setup="$1"
@@ -21,37 +22,10 @@ setup="$(cd "$(dirname "$setup")" && pwd)/$(basename "$setup")"
 export WINEPREFIX="$work/wineprefix"
 export WINEDEBUG=-all LC_ALL=ja_JP.UTF-8
 export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
-WINE=wine
-command -v wine >/dev/null 2>&1 || WINE=wine64
-
-xvfb_pid=""
-cleanup() {
-  wineserver -k >/dev/null 2>&1 || true
-  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
-}
-trap cleanup EXIT
-
-# A private X server on the first free display.
-n=140
-while [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ]; do n=$((n + 1)); done
-Xvfb ":$n" -screen 0 1024x768x24 -dpi 96 -nolisten tcp >/dev/null 2>&1 &
-xvfb_pid=$!
-export DISPLAY=":$n"
-i=0
-while [ ! -e "/tmp/.X11-unix/X$n" ]; do
-  i=$((i + 1))
-  [ "$i" -gt 100 ] && { echo "Xvfb did not start" >&2; exit 1; }
-  sleep 0.1
-done
-
-$WINE wineboot -i >/dev/null 2>&1 || true
-wineserver -w || true
-# The Japanese dialog font as the Windows machines have it, from Noto Sans CJK.
-key='HKLM\Software\Microsoft\Windows NT\CurrentVersion\FontSubstitutes'
-for font in "MS UI Gothic" "MS Shell Dlg" "MS Shell Dlg 2"; do
-  $WINE reg add "$key" /v "$font" /d "Noto Sans CJK JP" /f >/dev/null 2>&1 || true
-done
-wineserver -w || true
+. "$root/scripts/shot-env.sh"
+trap 'wineserver -k >/dev/null 2>&1 || true; stop_x' EXIT
+start_x 140
+prepare_wine_user
 
 $WINE explorer /desktop=installer,1024x768 "$setup" >/dev/null 2>&1 &
 sleep 10

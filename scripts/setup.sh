@@ -12,14 +12,16 @@
 #                            Japanese locale for the Windows build, pandoc,
 #                            WeasyPrint and poppler for the PDF manual, NSIS and
 #                            dpkg-dev for the packages, lintian for the package
-#                            test, clang for sanitizers and fuzzing, Xvfb and
-#                            ImageMagick for screenshots
+#                            test, clang for sanitizers and fuzzing, Xvfb,
+#                            Openbox, Wine's fonts and ImageMagick for
+#                            screenshots
 #
 # It says which packages it installs before it installs them.
 set -e
 QUICK="cmake ninja-build g++ libgtest-dev googletest python3"
-REST="g++-mingw-w64-x86-64 wine wine64 locales time clang qt6-base-dev qt6-translations-l10n xvfb
-  xauth fonts-noto-cjk imagemagick x11-apps pandoc weasyprint poppler-utils nsis dpkg-dev lintian"
+REST="g++-mingw-w64-x86-64 wine wine64 fonts-wine locales time clang qt6-base-dev qt6-translations-l10n xvfb
+  xauth fonts-noto-cjk imagemagick x11-apps openbox qt6-qpa-plugins pandoc weasyprint
+  poppler-utils nsis dpkg-dev lintian"
 case "${1:-all}" in
   quick) PACKAGES="$QUICK" ;;
   all) PACKAGES="$QUICK $REST" ;;

@@ -1,11 +1,13 @@
 #!/bin/sh
-# Renders the Linux wizard's windows for the documentation, at 96 dpi on Qt's
-# offscreen platform: the CSV page and the text page with samples/sales.csv
-# examined and keys added, and the about box, into
+# Takes the pictures of the Linux wizard's windows for the documentation: the CSV page
+# and the text page with samples/sales.csv examined and keys added, and the about box,
+# each with its title bar, as the real program shows them in a window on a private X
+# server at 96 dpi with a window manager (Openbox):
 #   docs/images/siftguide-linux-csv.png
 #   docs/images/siftguide-linux-text.png
 #   docs/images/siftguide-linux-about.png
 # Usage: scripts/siftguide-qt-screenshots.sh [build folder]   (default: build/linux)
+# Needs: Xvfb, openbox, Qt's X platform (qt6-qpa-plugins), fonts-noto-cjk.
 set -e
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${1:-$root/build/linux}"
@@ -14,9 +16,16 @@ if [ ! -f "$build/build.ninja" ]; then
 fi
 ninja -C "$build" siftguide_qt_shots >/dev/null
 mkdir -p "$root/docs/images"
+. "$root/scripts/shot-env.sh"
+wm_pid=""
+trap '[ -n "$wm_pid" ] && kill "$wm_pid" 2>/dev/null; stop_x' EXIT
+start_x 160
+openbox --sm-disable >/dev/null 2>&1 &
+wm_pid=$!
+sleep 1
 # The sample is named relative to the source folder, so that the pictures show no
 # machine's paths; the work folder box shows /tmp.
 cd "$root"
-env -u TMP TMPDIR=/tmp QT_QPA_PLATFORM=offscreen QT_FONT_DPI=96 QT_SCALE_FACTOR=1 \
+env -u TMP TMPDIR=/tmp QT_QPA_PLATFORM=xcb QT_FONT_DPI=96 QT_SCALE_FACTOR=1 \
   "$build/tests/siftguide_qt_shots" samples/sales.csv "$root/docs/images"
 echo "written: docs/images/siftguide-linux-csv.png, siftguide-linux-text.png, siftguide-linux-about.png"

@@ -6,7 +6,8 @@
 # each cropped to its window.
 #
 # Usage: scripts/siftguide-screenshots.sh [build folder]   (default build/windows)
-# Needs: a configured Windows build folder, wine, Xvfb, ImageMagick, fonts-noto-cjk.
+# Needs: a configured Windows build folder, wine, fonts-wine, Xvfb, ImageMagick,
+# fonts-noto-cjk (scripts/shot-env.sh prepares the display and the Wine user).
 set -eu
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${1:-$root/build/windows}"
@@ -19,48 +20,14 @@ driver="$build/tests/siftguide_shotdriver.exe"
 
 export WINEPREFIX="$build/wineprefix-shots"
 export WINEDEBUG=-all LC_ALL=ja_JP.UTF-8 WINEDLLOVERRIDES="mscoree,mshtml="
-WINE=wine
-command -v wine >/dev/null 2>&1 || WINE=wine64
+. "$root/scripts/shot-env.sh"
+trap 'wineserver -k >/dev/null 2>&1 || true; stop_x' EXIT
+start_x 120
+prepare_wine_user
 
-xvfb_pid=""
-cleanup() {
-  wineserver -k >/dev/null 2>&1 || true
-  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
-}
-trap cleanup EXIT
-
-# A private X server on the first free display.
-n=120
-while [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ]; do n=$((n + 1)); done
-Xvfb ":$n" -screen 0 1024x768x24 -dpi 96 -nolisten tcp >/dev/null 2>&1 &
-xvfb_pid=$!
-export DISPLAY=":$n"
-i=0
-while [ ! -e "/tmp/.X11-unix/X$n" ]; do
-  i=$((i + 1))
-  [ "$i" -gt 100 ] && { echo "Xvfb did not start" >&2; exit 1; }
-  sleep 0.1
-done
-
-# The prefix, with the dialogs' fonts mapped to Noto CJK: copies whose line height
-# is one em, as the Windows fonts have, so that the dialogs get their Windows sizes.
-[ -f "$WINEPREFIX/system.reg" ] || $WINE wineboot -i >/dev/null 2>&1
-fonts="$WINEPREFIX/drive_c/windows/Fonts"
-mkdir -p "$fonts"
-for style in Serif Sans; do
-  [ -f "$fonts/Tarn${style}CJK-Regular.ttc" ] ||
-    python3 "$root/scripts/siftguide-shotfont.py" "$(fc-match -f '%{file}' "Noto $style CJK JP")" \
-      "$fonts/Tarn${style}CJK-Regular.ttc"
-done
-key='HKLM\Software\Microsoft\Windows NT\CurrentVersion\FontSubstitutes'
-$WINE reg add "$key" /v "ＭＳ 明朝" /d "Tarn Serif CJK JP" /f >/dev/null 2>&1
-$WINE reg add "$key" /v "MS UI Gothic" /d "Tarn Sans CJK JP" /f >/dev/null 2>&1
-wineserver -w
-
-# The sample input where the pages show it.
-mkdir -p "$WINEPREFIX/drive_c/Tarnwick"
-cp "$root/samples/sales.csv" "$WINEPREFIX/drive_c/Tarnwick/sales.csv"
-sample='C:\Tarnwick\sales.csv'
+# The sample input in the user's documents folder, where the pages show it.
+cp "$root/samples/sales.csv" "$WINEPREFIX/drive_c/users/tanaka/Documents/sales.csv"
+sample="$wine_user_home\\Documents\\sales.csv"
 
 $WINE explorer /desktop=siftguide,1024x768 "$guide" >/dev/null 2>&1 &
 drive() { $WINE "$driver" desktop siftguide "$@" | tr -d '\r'; }

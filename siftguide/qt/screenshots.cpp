@@ -3,12 +3,17 @@
 //
 // Usage: siftguide_qt_shots <sample input> <output folder>
 // Writes siftguide-linux-csv.png, siftguide-linux-text.png and
-// siftguide-linux-about.png. Meant for the offscreen platform at 96 dpi.
+// siftguide-linux-about.png at 96 dpi. On an X display with a window manager each
+// picture is taken from the screen with the frame and title bar the manager draws;
+// on the offscreen platform it is the window's own drawing alone.
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QTabBar>
+#include <QThread>
 #include <cstdio>
 
 #include "common/platform/process.h"
@@ -28,8 +33,27 @@ void Click(PageWidget* page, int id) {
   qobject_cast<QAbstractButton*>(page->Control(id))->click();
 }
 
+// Lets the window manager frame the window and the window draw what was filled in.
+void SettleOnScreen(QWidget* window) {
+  QElapsedTimer timer;
+  timer.start();
+  while (timer.elapsed() < 5000) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    const bool framed = window->frameGeometry() != window->geometry();
+    if (framed && timer.elapsed() > 1000) return;
+    QThread::msleep(20);
+  }
+}
+
+QPixmap Picture(QWidget* window) {
+  if (QGuiApplication::platformName() != QStringLiteral("xcb")) return window->grab();
+  SettleOnScreen(window);
+  const QRect frame = window->frameGeometry();
+  return window->screen()->grabWindow(0, frame.x(), frame.y(), frame.width(), frame.height());
+}
+
 bool Save(QWidget* window, const QString& path) {
-  if (window->grab().save(path, "PNG")) return true;
+  if (Picture(window).save(path, "PNG")) return true;
   std::fprintf(stderr, "cannot write %s\n", path.toLocal8Bit().constData());
   return false;
 }
