@@ -42,14 +42,6 @@ std::string ReversedRecords(int count) {
   return records;
 }
 
-// The same records in their order, as InputFor takes them: a sort gets them reversed,
-// a merge two sorted inputs (which its order check accepts).
-std::string SortedRecords(int count) {
-  std::string records;
-  for (int i = 1; i <= count; ++i) records += "k" + std::to_string(1000000 + i) + ",abcdefgh\r\n";
-  return records;
-}
-
 // ------------------------------------------------------------ input cut short (seam)
 
 // The seam's "eof" ends the Nth read of a program early, as a file cut short would.
@@ -105,6 +97,14 @@ TEST_F(SafetyTest, AnInputCutShortWhileReadIsAnError) {
 }
 
 #if !defined(_WIN32)
+
+// The same records in their order, as InputFor takes them: a sort gets them reversed,
+// a merge two sorted inputs (which its order check accepts).
+std::string SortedRecords(int count) {
+  std::string records;
+  for (int i = 1; i <= count; ++i) records += "k" + std::to_string(1000000 + i) + ",abcdefgh\r\n";
+  return records;
+}
 
 // ------------------------------------------------------------ a child with its streams
 
