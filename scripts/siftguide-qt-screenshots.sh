@@ -17,12 +17,9 @@ fi
 ninja -C "$build" siftguide_qt_shots >/dev/null
 mkdir -p "$root/docs/images"
 . "$root/scripts/shot-env.sh"
-wm_pid=""
-trap '[ -n "$wm_pid" ] && kill "$wm_pid" 2>/dev/null; stop_x' EXIT
+trap stop_x EXIT
 start_x 160
-openbox --sm-disable >/dev/null 2>&1 &
-wm_pid=$!
-sleep 1
+start_wm
 # The sample is named relative to the source folder, so that the pictures show no
 # machine's paths; the work folder box shows /tmp.
 cd "$root"
