@@ -41,6 +41,8 @@ OPTION_TABLES = [
     ("08-lineweave.md", "## オプション", ["Lineweave"]),
 ]
 QUICK_REFERENCE = ("16-quickref.md", "## オプション")
+# The quick reference's columns of marks: the two sorts, the two merges.
+QUICK_COLUMNS = [SORTS, MERGES]
 SPELLING = re.compile(r"`([/-][A-Za-z0-9]+)((?: [^`]+)?)`")
 
 
@@ -346,23 +348,34 @@ def check_option_tables(manual_dir, paths, folder, bin_dir, problems):
                                  folder, bin_dir, problems)
 
 
-def check_quick_reference(manual_dir, paths, folder, bin_dir, problems):
+def quick_reference_rows(manual_dir, problems):
+    """The quick reference's option rows: (spellings cell, [(program, accepted)])."""
     chapter, heading = QUICK_REFERENCE
     rows = table_after((manual_dir / chapter).read_text(encoding="utf-8"), heading)
     if not rows:
         problems.append(f"{chapter}: no option table after {heading}")
-        return
+        return []
+    marked = []
     for row in rows:
         marks = row[2:]
-        if len(marks) != len(PROGRAMS) or any(m not in ("○", "－") for m in marks):
-            problems.append(f"{chapter}: the row {row[0]} does not mark each program ○ or －")
+        if len(marks) != len(QUICK_COLUMNS) or any(m not in ("○", "－") for m in marks):
+            problems.append(f"{chapter}: the row {row[0]} does not mark each column ○ or －")
             continue
-        for word, value in spellings(row[0]):
-            for program, mark in zip(PROGRAMS, marks):
-                # The row's spellings and their "-" forms, which the chapter says are the same.
-                for form in {word, dash_form(word)}:
-                    check_option(program, form, value, mark == "○", f"{chapter} {row[0]}",
-                                 paths, folder, bin_dir, problems)
+        programs = [(program, mark == "○")
+                    for programs, mark in zip(QUICK_COLUMNS, marks) for program in programs]
+        marked.append((row[0], programs))
+    return marked
+
+
+def check_quick_reference(manual_dir, paths, folder, bin_dir, problems):
+    where = QUICK_REFERENCE[0]
+    for cell, programs in quick_reference_rows(manual_dir, problems):
+        for word, value in spellings(cell):
+            # The row's spellings and their "-" forms, which the chapter says are the same.
+            for form in {word, dash_form(word)}:
+                for program, accepted in programs:
+                    check_option(program, form, value, accepted, f"{where} {cell}", paths,
+                                 folder, bin_dir, problems)
 
 
 def main():
