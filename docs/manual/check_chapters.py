@@ -129,22 +129,48 @@ def headings_and_table_heads(manual_dir):
     return headings, heads
 
 
-def last_line(page):
-    """The last line of a page's text above its page number."""
+def last_lines(page, count):
+    """The last lines of a page's text above its page number, at most count of them."""
     lines = [line for line in page.splitlines() if line.strip()]
     while lines and lines[-1].strip().isdigit():
         lines.pop()
-    return lines[-1] if lines else ""
+    return lines[-count:]
+
+
+def ends_with_heading(lines, headings):
+    """The heading a page ends with, or None. A heading carries its section number
+    (which tells it from a line of text that happens to say the same words), and a
+    long one may have wrapped onto a second line."""
+    for taken in (lines[-1:], lines[-2:]):
+        if not taken or not SECTION_NUMBER.match(taken[0].strip()):
+            continue
+        text = squeeze(SECTION_NUMBER.sub("", taken[0].strip())) + squeeze("".join(taken[1:]))
+        if text in headings:
+            return " ".join(line.strip() for line in taken)
+    return None
+
+
+def ends_with_table_head(lines, heads):
+    """The table head row a page ends with, or None. A head whose cells wrapped onto
+    a second line shows their pieces interleaved, so two lines count as the head when
+    they hold exactly its characters."""
+    for taken in (lines[-1:], lines[-2:]):
+        text = squeeze("".join(taken))
+        if text and any(sorted(text) == sorted(head) for head in heads):
+            return " ".join(line.strip() for line in taken)
+    return None
 
 
 def check_page_bottoms(pdf, manual_dir, problems):
     headings, heads = headings_and_table_heads(manual_dir)
     for number, page in enumerate(page_texts(pdf, layout=True), start=1):
-        bottom = squeeze(last_line(page))
-        if SECTION_NUMBER.sub("", bottom) in headings:
-            problems.append(f"page {number} ends with the heading {last_line(page).strip()}")
-        elif bottom in heads:
-            problems.append(f"page {number} ends with a table's head row: {last_line(page).strip()}")
+        lines = last_lines(page, 2)
+        heading = ends_with_heading(lines, headings)
+        head = None if heading else ends_with_table_head(lines, heads)
+        if heading:
+            problems.append(f"page {number} ends with the heading {heading}")
+        elif head:
+            problems.append(f"page {number} ends with a table's head row: {head}")
 
 
 def main():
