@@ -200,7 +200,23 @@ CLAIMS = [
           ["{unsorted_list}", "out.csv", "(1)"], 1,
           shows=['"unsorted.csv"の 2 番目のレコードが並び順になっていません']),
     Claim("07-rowweave.md", "`/M 500` や `/T フォルダ` を", "Rowweave",
-          ["{list}", "out.csv", "(1)", "/M", "500"], 0),
+          ["{list}", "out.csv", "(1)", "/M", "500"], 0,
+          shows=['◇"/M"は知らないオプションなので無視します']),
+    Claim("08-lineweave.md", "キーを省いてこれらだけを書くと、`開始カラムが指定されていません`のエラー",
+          "Lineweave", ["{list}", "out.txt", "/M", "500"], -1,
+          shows=["開始カラムが指定されていません"]),
+    # Words that look like options.
+] + [
+    Claim(chapter, "(`/Hedaer` のような書き間違いや、空白を入れ忘れた `/M500`)", program,
+          ["{narrow}", "out.txt"] + key + [word], 0,
+          shows=[f'◇"{word}"は知らないオプションなので無視します'])
+    for chapter, program, key in [("04-rowsift.md", "Rowsift", ["key(1)"]),
+                                  ("05-linesift.md", "Linesift", [])]
+    for word in ["/Hedaer", "/M500"]
+] + [
+    Claim("04-rowsift.md", "ワイド文字では働きません", "Rowsift",
+          ["{wide}", "out.csv", "key(1)", "/UTF8"], 0,
+          shows=["◇ワイド文字を扱うので/UTF8オプションは無効です"]),
 ]
 
 
