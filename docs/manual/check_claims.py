@@ -44,6 +44,10 @@ QUICK_REFERENCE = ("16-quickref.md", "## オプション")
 # The quick reference's columns of marks: the two sorts, the two merges.
 QUICK_COLUMNS = [SORTS, MERGES]
 SPELLING = re.compile(r"`([/-][A-Za-z0-9]+)((?: [^`]+)?)`")
+# A fixture's name in a claim's words: {narrow} is the path of the file narrow.csv.
+FIXTURE = re.compile(r"\{(\w+)\}")
+# What each command line printed and its status, for commands that several checks run.
+RESULTS = {}
 
 
 def squeeze(text):
@@ -56,7 +60,7 @@ class Claim:
     chapter: str
     text: str
     program: str
-    words: list          # the arguments; {name} is replaced by a fixture's path
+    words: list          # the arguments; {name} stands for a fixture's path
     status: int          # the exit status as the program returns it (-1, 0 or 1)
     shows: list = field(default_factory=list)   # lines or parts of lines it prints
     hides: list = field(default_factory=list)   # texts it must not print
@@ -64,6 +68,7 @@ class Claim:
 
 
 def keys(count, form):
+    """A key text of count keys written in form, over the fields (columns) 1 to 3."""
     return "".join(form.format(n=n % 3 + 1) for n in range(count))
 
 
@@ -224,9 +229,9 @@ def write_fixtures(folder):
     """The files that the checks' commands name: {name} -> path."""
     paths = {}
 
-    def put(name, data, key=None):
+    def put(name, data):
         (folder / name).write_bytes(data)
-        paths[key or name.split(".")[0]] = str(folder / name)
+        paths[name.split(".")[0]] = str(folder / name)
 
     put("narrow.csv", b"b,2,y\r\na,1,x\r\nc,3,z\r\n")
     put("wide.csv", b"\xff\xfe" + "b,2\r\na,1\r\n".encode("utf-16-le"))
@@ -251,12 +256,12 @@ def write_fixtures(folder):
     return paths
 
 
-def run(program, words, folder, bin_dir, _seen={}):
+def run(program, words, folder, bin_dir):
     """Runs a program once for each command line (the option tables overlap)."""
     command = (program, *words)
-    if command not in _seen:
-        _seen[command] = run_once(program, words, folder, bin_dir)
-    return _seen[command]
+    if command not in RESULTS:
+        RESULTS[command] = run_once(program, words, folder, bin_dir)
+    return RESULTS[command]
 
 
 def run_once(program, words, folder, bin_dir):
@@ -279,7 +284,8 @@ def check_claim(claim, texts, paths, folder, bin_dir, problems):
     if squeeze(claim.text) not in texts[claim.chapter]:
         problems.append(f"{where}: the sentence is gone from the chapter")
         return
-    words = [word.format(**paths) for word in claim.words]
+    words = [FIXTURE.sub(lambda m: paths.get(m.group(1), m.group(0)), word)
+             for word in claim.words]
     status, text = run(claim.program, words, folder, bin_dir)
     command = " ".join([claim.program] + claim.words)
     if status != claim.status & 0xFF:
@@ -309,7 +315,7 @@ def table_after(text, heading):
             rows.append([cell.strip() for cell in line.strip().strip("|").split("|")])
         elif rows:
             break
-    return [row for row in rows[2:]] if rows else None
+    return rows[2:] if rows else None  # without the head row and the rule below it
 
 
 def spellings(cell):
