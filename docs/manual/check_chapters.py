@@ -2,13 +2,16 @@
 """Checks the built user manual through the text of its pages (pdftotext).
 
 - The pages are A4 and every font is embedded.
+- The table of contents lists the troubleshooting, recipes, speed, quick reference and
+  glossary chapters.
 - The table of contents lists a chapter for each of the five programs, and the page
   it gives for the chapter is the page where the chapter begins: that page holds the
   chapter's heading, and the page before it belongs to another chapter.
 - Each program's chapter holds the sections a reader looks for in it.
 - No page ends with a section heading or a table's head row (with --manual-dir, which
   names the chapters' Markdown sources where the headings and table heads are read):
-  a heading or a table head alone at the bottom of a page, its text on the next.
+  a heading or a table head alone at the bottom of a page, its text on the next (a
+  heading or head row that wrapped onto two lines counts too).
 
 Exits with status 1 and what is wrong when anything is.
 """
@@ -29,6 +32,8 @@ PROGRAM_SECTIONS = {
     "Lineweave": ["書式", "オプション", "キー指定"],
     "Siftguide": ["CSV のページ", "TEXT のページ", "バージョン情報"],
 }
+# The chapters a reader turns to beside the programs' own.
+READER_CHAPTERS = ["困ったときは", "使い方の例", "速く終わらせるには", "早見表", "用語集"]
 A4_POINTS = (595.28, 841.89)
 TOC_CHAPTER = re.compile(r"^\s*第(\d+)章\s+(.+?)\s*\.{3,}\s*(\d+)\s*$")
 SECTION_HEADING = re.compile(r"^#{2,4}\s+(.+?)\s*(\{#[^}]*\})?\s*$")
@@ -89,6 +94,10 @@ def check_chapters(pdf, problems):
     if not chapters:
         problems.append("no chapters found in the table of contents")
         return
+    titles = [title for title, _ in chapters.values()]
+    for title in READER_CHAPTERS:
+        if title not in titles:
+            problems.append(f"the table of contents has no chapter {title}")
     starts = sorted((page, number) for number, (_, page) in chapters.items())
     for program, sections in PROGRAM_SECTIONS.items():
         found = [(n, t, p) for n, (t, p) in chapters.items() if t.startswith(program + "：")]
