@@ -2,13 +2,16 @@
 """Checks the built user manual through the text of its pages (pdftotext).
 
 - The pages are A4 and every font is embedded.
+- The table of contents lists the troubleshooting, recipes, speed, quick reference and
+  glossary chapters.
 - The table of contents lists a chapter for each of the five programs, and the page
   it gives for the chapter is the page where the chapter begins: that page holds the
   chapter's heading, and the page before it belongs to another chapter.
 - Each program's chapter holds the sections a reader looks for in it.
 - No page ends with a section heading or a table's head row (with --manual-dir, which
   names the chapters' Markdown sources where the headings and table heads are read):
-  a heading or a table head alone at the bottom of a page, its text on the next.
+  a heading or a table head alone at the bottom of a page, its text on the next (a
+  heading or head row that wrapped onto two lines counts too).
 
 Exits with status 1 and what is wrong when anything is.
 """
@@ -29,6 +32,8 @@ PROGRAM_SECTIONS = {
     "Lineweave": ["書式", "オプション", "キー指定"],
     "Siftguide": ["CSV のページ", "TEXT のページ", "バージョン情報"],
 }
+# The chapters a reader turns to beside the programs' own.
+READER_CHAPTERS = ["困ったときは", "使い方の例", "速く終わらせるには", "早見表", "用語集"]
 A4_POINTS = (595.28, 841.89)
 TOC_CHAPTER = re.compile(r"^\s*第(\d+)章\s+(.+?)\s*\.{3,}\s*(\d+)\s*$")
 SECTION_HEADING = re.compile(r"^#{2,4}\s+(.+?)\s*(\{#[^}]*\})?\s*$")
@@ -89,6 +94,10 @@ def check_chapters(pdf, problems):
     if not chapters:
         problems.append("no chapters found in the table of contents")
         return
+    titles = [title for title, _ in chapters.values()]
+    for title in READER_CHAPTERS:
+        if title not in titles:
+            problems.append(f"the table of contents has no chapter {title}")
     starts = sorted((page, number) for number, (_, page) in chapters.items())
     for program, sections in PROGRAM_SECTIONS.items():
         found = [(n, t, p) for n, (t, p) in chapters.items() if t.startswith(program + "：")]
@@ -129,22 +138,48 @@ def headings_and_table_heads(manual_dir):
     return headings, heads
 
 
-def last_line(page):
-    """The last line of a page's text above its page number."""
+def last_lines(page, count):
+    """The last lines of a page's text above its page number, at most count of them."""
     lines = [line for line in page.splitlines() if line.strip()]
     while lines and lines[-1].strip().isdigit():
         lines.pop()
-    return lines[-1] if lines else ""
+    return lines[-count:]
+
+
+def ends_with_heading(lines, headings):
+    """The heading a page ends with, or None. A heading carries its section number
+    (which tells it from a line of text that happens to say the same words), and a
+    long one may have wrapped onto a second line."""
+    for taken in (lines[-1:], lines[-2:]):
+        if not taken or not SECTION_NUMBER.match(taken[0].strip()):
+            continue
+        text = squeeze(SECTION_NUMBER.sub("", taken[0].strip())) + squeeze("".join(taken[1:]))
+        if text in headings:
+            return " ".join(line.strip() for line in taken)
+    return None
+
+
+def ends_with_table_head(lines, heads):
+    """The table head row a page ends with, or None. A head whose cells wrapped onto
+    a second line shows their pieces interleaved, so two lines count as the head when
+    they hold exactly its characters."""
+    for taken in (lines[-1:], lines[-2:]):
+        text = squeeze("".join(taken))
+        if text and any(sorted(text) == sorted(head) for head in heads):
+            return " ".join(line.strip() for line in taken)
+    return None
 
 
 def check_page_bottoms(pdf, manual_dir, problems):
     headings, heads = headings_and_table_heads(manual_dir)
     for number, page in enumerate(page_texts(pdf, layout=True), start=1):
-        bottom = squeeze(last_line(page))
-        if SECTION_NUMBER.sub("", bottom) in headings:
-            problems.append(f"page {number} ends with the heading {last_line(page).strip()}")
-        elif bottom in heads:
-            problems.append(f"page {number} ends with a table's head row: {last_line(page).strip()}")
+        lines = last_lines(page, 2)
+        heading = ends_with_heading(lines, headings)
+        head = None if heading else ends_with_table_head(lines, heads)
+        if heading:
+            problems.append(f"page {number} ends with the heading {heading}")
+        elif head:
+            problems.append(f"page {number} ends with a table's head row: {head}")
 
 
 def main():

@@ -29,7 +29,7 @@ import tempfile
 from pathlib import Path
 
 CHAPTERS = ["03-tutorial.md", "04-rowsift.md", "05-linesift.md", "07-rowweave.md",
-            "08-lineweave.md"]
+            "08-lineweave.md", "13-troubleshooting.md", "14-recipes.md"]
 # Result files that the text shows: (chapter, the sentence before the block, file).
 RESULT_FILES = [
     ("03-tutorial.md", "の中身は次のとおりです", "sales_sorted.csv"),
@@ -46,6 +46,8 @@ SHOWN_FILES = [
     ("08-lineweave.md", "行全体の順にソート済みです", 0, "day1.log", "ascii"),
     ("08-lineweave.md", "行全体の順にソート済みです", 1, "day2.log", "ascii"),
     ("08-lineweave.md", "リストファイル `logs.lst` に", 0, "logs.lst", "ascii"),
+    ("13-troubleshooting.md", "1 行目が見出し) を使います", 0, "scores.csv", "cp932"),
+    ("14-recipes.md", "次のファイル `visits.csv` (Shift_JIS) を例にします", 0, "visits.csv", "cp932"),
 ]
 TIME = re.compile(r"\d{4}/\d{2}/\d{2} \d{2}:\d{2}:\d{2}")
 
