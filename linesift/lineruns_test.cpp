@@ -110,6 +110,13 @@ TEST_F(LineRuns, MergeArgumentsCarryTheKeysReadAndTheOptions) {
     }
     EXPECT_EQ(tw::MergeArguments(tw::LinesiftHandOff(), "L", "o\"ut"), expected);
   }
+  // The output's name as the user gave it goes whole after "/Shown", before the hand-off.
+  tw::MergeHandOff named = tw::LinesiftHandOff();
+  named.outputName = "my \"out\" (1).txt";
+  const std::vector<std::string> words = tw::MergeArguments(named, "L", "t");
+  ASSERT_GE(words.size(), 3u);
+  EXPECT_EQ(std::vector<std::string>(words.end() - 3, words.end()),
+            (std::vector<std::string>{"/Shown", "my \"out\" (1).txt", "/Handoff"}));
 }
 
 TEST_F(LineRuns, TheListFileIsGoneAfterAFailedHandOff) {

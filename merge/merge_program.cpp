@@ -63,6 +63,8 @@ void TakeHandOffOutput(MergeSettings* settings) {
   plat::InterruptsDeferred deferred;
   settings->output.direct = true;
   settings->output.writePath = settings->output.target;
+  // A write that fails names the output the user gave the caller.
+  if (!settings->shownOutputName.empty()) settings->output.name = settings->shownOutputName;
   g_removeOutputOnInterrupt = regular;
   g_sortFolder = SortPrivateFolderOf(settings->listPath);
 }

@@ -1,7 +1,7 @@
 // Command line of the merge programs: the two file arguments with their checks, the
-// option words /W, /Wide, /I, /H, /UTF8, /S, /U, /NoMark, /Handoff and /Counts with
-// its file (any case, "-" as well as "/"), and the key text, which is every other word
-// joined without separator (spaces inside it vanish). A word that looks like an option
+// option words /W, /Wide, /I, /H, /UTF8, /S, /U, /NoMark, /Handoff, /Counts with its
+// file and /Shown with a name (any case, "-" as well as "/"), and the key text, which is every
+// other word joined without separator (spaces inside it vanish). A word that looks like an option
 // but is none is reported and left out.
 #include "merge/merge_settings.h"
 
@@ -62,6 +62,11 @@ bool IsCountsOption(const char* word) {
   return EqualNoCase(word, "/Counts") || EqualNoCase(word, "-Counts");
 }
 
+// The option that gives a hand-off's output the name its caller's user knows.
+bool IsShownOption(const char* word) {
+  return EqualNoCase(word, "/Shown") || EqualNoCase(word, "-Shown");
+}
+
 // Splits the joined words into option words and the key text.
 void ReadOptionWords(const std::string& joined, MergeSettings* settings) {
   std::vector<char> word(joined.size() + 2);
@@ -114,6 +119,10 @@ int ParseMergeCommandLine(int argc, char** argv, KeyConversion convertKeys,
   for (int i = 3; i < argc; ++i) {
     if (IsCountsOption(argv[i]) && i + 1 < argc) {
       settings->countsPath = argv[++i];
+      continue;
+    }
+    if (IsShownOption(argv[i]) && i + 1 < argc) {
+      settings->shownOutputName = argv[++i];
       continue;
     }
     joined += argv[i];

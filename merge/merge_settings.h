@@ -36,6 +36,9 @@ struct MergeSettings {
   bool unique = false;               // "/U": only the first of equal records is written
   std::string countsPath;            // "/Counts <file>": the counts go to this file
                                      // instead of the count line (a parent adds them up)
+  std::string shownOutputName;       // "/Shown <name>": with "/Handoff", the output as
+                                     // messages name it (the caller's output, of which
+                                     // the file written is the caller's temporary file)
   std::int64_t droppedByGroups = 0;  // "/U": records the staged groups left out
   bool headerFound = false;          // "/H" and an input has a record: the header
   std::string headerRecord;          // the header's bytes (wide: its units' bytes),
@@ -51,8 +54,8 @@ struct MergeSettings {
 using KeyConversion = int (*)(MergeSettings* settings);
 
 // Reads the command line (argv[1] list, argv[2] output, then key words and options
-// in any order) into `settings`. The word after "/Counts" is taken whole as the counts
-// file (it may hold spaces); every other word is split at spaces. Returns 0 when it was accepted,
+// in any order) into `settings`. The words after "/Counts" and "/Shown" are taken whole
+// (they may hold spaces); every other word is split at spaces. Returns 0 when it was accepted,
 // -1 after reporting why not. The output is checked, not touched: an existing one stays as it is
 // until the complete result replaces it.
 int ParseMergeCommandLine(int argc, char** argv, KeyConversion convertKeys,

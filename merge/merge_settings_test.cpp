@@ -112,6 +112,19 @@ TEST_F(MergeSettingsTest, AcceptedCommandLines) {
   EXPECT_EQ(settings_.keys.keyAreaSize, 20 + 64);
 }
 
+// The words after "/Counts" and "/Shown" are taken whole, spaces and all, and never
+// join the key text; "/Shown" names the hand-off's output in messages.
+TEST_F(MergeSettingsTest, CountsAndShownTakeTheirNextWordWhole) {
+  ASSERT_EQ(Parse({"(1)", "/Counts", "c d.txt", "-shown", "my out (1).csv", "(2)", "/Handoff"}), 0)
+      << report_;
+  EXPECT_EQ(settings_.countsPath, "c d.txt");
+  EXPECT_EQ(settings_.shownOutputName, "my out (1).csv");
+  EXPECT_EQ(settings_.keys.count, 2);
+  EXPECT_TRUE(settings_.handOff);
+  ASSERT_EQ(Parse({"(1)"}), 0);
+  EXPECT_EQ(settings_.shownOutputName, "");
+}
+
 // The header option is an option word in any spelling and place, never part of the key
 // text: key words around it still join into one key text.
 TEST_F(MergeSettingsTest, HeaderOptionIsAnOptionWordAnywhere) {

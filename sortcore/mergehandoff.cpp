@@ -43,6 +43,10 @@ std::vector<std::string> MergeArguments(const MergeHandOff& handOff, const std::
   if (!handOff.keyText.empty()) words.push_back(handOff.keyText);
   std::vector<std::string> options = MergeOptionWords(handOff.runs);
   words.insert(words.end(), options.begin(), options.end());
+  if (!handOff.outputName.empty()) {
+    words.push_back("/Shown");
+    words.push_back(handOff.outputName);
+  }
   words.push_back(kHandOffWord);
   return words;
 }
@@ -70,7 +74,9 @@ bool MergeRunsIntoOutput(const MergeHandOff& handOff, int runCount, OutputFile* 
     ReportError("不当なファイル\"%s\"です", output->name.c_str());
     return false;
   }
-  if (!MergeRunsIntoFile(handOff, runCount, output->writePath, counts)) {
+  MergeHandOff named = handOff;
+  named.outputName = output->name;
+  if (!MergeRunsIntoFile(named, runCount, output->writePath, counts)) {
     AbandonOutputFile(output);
     return false;
   }

@@ -26,6 +26,8 @@ struct MergeHandOff {
   std::string keyText;      // the keys the sort read, in normalised bracket form;
                             // empty: no keys (whole lines)
   RunsForMerge runs;        // what the runs are like
+  std::string outputName;   // the output as the user gave it, when the merge writes a
+                            // temporary file of it: the merge's messages name it so
 };
 
 // Where the merge program leaves its counts under the unique option
@@ -55,7 +57,8 @@ RunsForMerge RunsForMergeOf(const SortSettings& settings) {
 int WriteRunList(const std::string& listPath, int runCount);
 
 // The merge program's argument words: list, output, the key text when there is one,
-// the option words of the runs, and the hand-off word.
+// the option words of the runs, "/Shown" and the output's name when it has one, and
+// the hand-off word.
 std::vector<std::string> MergeArguments(const MergeHandOff& handOff, const std::string& list,
                                         const std::string& output);
 

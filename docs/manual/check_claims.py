@@ -329,7 +329,8 @@ def spellings(cell):
 
 def option_command(program, word, value, paths):
     """A command of the program that succeeds, with the option word (and a value)."""
-    values = {"数値": "2", "フォルダ": paths["work"], "ファイル": "counts.txt"}
+    values = {"数値": "2", "フォルダ": paths["work"], "ファイル": "counts.txt",
+              "名前": "shown.txt"}
     option = [word] + ([values[value]] if value else [])
     wide = word.lower().lstrip("/-") in ("w", "wide")
     if program in SORTS:

@@ -247,6 +247,32 @@ TEST_F(SafetyTest, AFileSizeLimitIsAWriteFailure) {
     }
   }
 }
+
+// A sort whose runs fit under the file-size limit but whose merged output does not: its
+// merge program fails on the output and names it as the user gave it, never as the
+// temporary file the sort made for it; the old output stays, nothing is left.
+TEST_F(SafetyTest, AMergeOfRunsNamesTheUsersOutputWhenItCannotWrite) {
+  std::string records;
+  for (int i = 150000; i > 0; --i) records += "k" + std::to_string(1000000 + i) + ",abcdefgh\r\n";
+  std::string logs = Path("logs");
+  plat::CreateFolder(logs);
+  for (const Program& p : AllPrograms()) {
+    if (p.merge) continue;
+    Write("out.txt", "old output");
+    std::vector<std::string> args = {InputFor(p, records), Path("out.txt")};
+    if (p.key[0] != '\0') args.push_back(p.key);
+    args.insert(args.end(), {"/M", "1"});
+    // 3000 blocks (1.5 MB): room for each run of /M 1, not for the output of 2.8 MB.
+    twtest::RunResult r = RunLimited(p, 3000, args, logs);
+    EXPECT_EQ(r.status, 1) << p.name << twtest::MaskTimes(r.err);
+    EXPECT_TRUE(HasLine(r.err, ErrorLine("\"%s\"に書き込めません", Path("out.txt"))))
+        << p.name << twtest::MaskTimes(r.err);
+    EXPECT_EQ(r.err.find(".tarnwick-"), std::string::npos) << p.name << twtest::MaskTimes(r.err);
+    EXPECT_EQ(Read("out.txt"), "old output") << p.name;
+    EXPECT_TRUE(NoTemporaryFiles(Entries())) << p.name;
+    EXPECT_TRUE(WorkEntries().empty()) << p.name;
+  }
+}
 #endif
 
 }  // namespace
