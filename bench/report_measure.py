@@ -28,7 +28,7 @@ class Runner:
     def __init__(self, bin_dir, work):
         self.bin = bin_dir
         self.work = work
-        self.out = os.path.join(work, "out.csv")
+        self.out = os.path.join(work, "report-out.csv")
         self.tmp = os.path.join(work, "tmp")
         self.env = dict(os.environ, TMP=self.tmp, TMPDIR=self.tmp, LC_ALL="C")
 
@@ -36,7 +36,7 @@ class Runner:
         """Runs a command once: wall seconds, peak resident KB (the process and the
         children it waited for), its standard error, and the most disk space it took
         beyond what was used before (when asked: sampled every 0.2 s)."""
-        timing = os.path.join(self.work, "time.txt")
+        timing = os.path.join(self.work, "report-time.txt")
         full = ["/usr/bin/time", "-f", "%e %M", "-o", timing] + command
         base = shutil.disk_usage(self.work).used
         peak_disk = [0]
