@@ -76,10 +76,16 @@ fi
 for file in "$work"/*.csv; do cat "$file" > /dev/null; done
 measured="$work/report-measured.json"
 REPORT_SIZES="$sizes" "$python" "$root/bench/report_measure.py" "$bin" "$work" "$measured"
+write_report() {
+  "$python" "$root/bench/report_plot.py" "$measured" "$root/bench/results_4gb.json" "$root/docs" \
+    "$(date +%Y-%m-%d)" "$(nproc) cores, $(uptime | sed 's/.*load average: //') load average at the end"
+  echo "wrote $root/docs/benchmarks.md and $root/docs/images/benchmarks.png"
+}
+# The report is written first without a new 4 GB figure, so that a long 4 GB run that
+# is stopped leaves the rest of it.
+write_report
 if [ "${REPORT_4GB:-0}" = 1 ]; then
-  "$python" -c "import json, sys; json.dump(json.load(open(sys.argv[1]))['external_4gb'], open(sys.argv[2], 'w'), indent=1)" \
-    "$measured" "$root/bench/results_4gb.json"
+  "$python" "$root/bench/report_measure.py" "$bin" "$work" "$work/report-4gb.json" --4gb
+  cp "$work/report-4gb.json" "$root/bench/results_4gb.json"
+  write_report
 fi
-"$python" "$root/bench/report_plot.py" "$measured" "$root/bench/results_4gb.json" "$root/docs" \
-  "$(date +%Y-%m-%d)" "$(nproc) cores, $(uptime | sed 's/.*load average: //') load average at the end"
-echo "wrote $root/docs/benchmarks.md and $root/docs/images/benchmarks.png"

@@ -7,10 +7,10 @@ two wall times is taken in each round, and the median of those ratios is reporte
 with the median wall time of each side. On a machine shared with other work the two
 sides of a pair meet the same load, so the ratio moves much less than the times.
 
-usage: report_measure.py BIN_DIR WORK_DIR OUT_JSON
+usage: report_measure.py BIN_DIR WORK_DIR OUT_JSON [--4gb]
 Environment: REPORT_SIZES (the sizes in MB of the plot's sweep, default
-"50 100 200 400 800"), REPORT_ROUNDS (pairs per ratio, default 3), REPORT_4GB=1 to
-measure the 4 GB external sort too (it takes a quarter of an hour or more).
+"50 100 200 400 800"), REPORT_ROUNDS (pairs per ratio, default 3). With --4gb only the
+4 GB external sort is measured (it takes a quarter of an hour or more).
 The input files are made by bench/report.sh before this runs.
 """
 import json
@@ -24,6 +24,18 @@ import threading
 import time
 
 
+def tree_bytes(folder):
+    """The bytes of the files under a folder (files that vanish meanwhile count 0)."""
+    total = 0
+    for where, _, files in os.walk(folder):
+        for name in files:
+            try:
+                total += os.path.getsize(os.path.join(where, name))
+            except OSError:
+                pass
+    return total
+
+
 class Runner:
     def __init__(self, bin_dir, work):
         self.bin = bin_dir
@@ -35,16 +47,17 @@ class Runner:
     def run(self, command, watch_disk=False):
         """Runs a command once: wall seconds, peak resident KB (the process and the
         children it waited for), its standard error, and the most disk space it took
-        beyond what was used before (when asked: sampled every 0.2 s)."""
+        beyond what was used before, as the bytes of the files in the work folder (when
+        asked: sampled every 0.2 s)."""
         timing = os.path.join(self.work, "report-time.txt")
         full = ["/usr/bin/time", "-f", "%e %M", "-o", timing] + command
-        base = shutil.disk_usage(self.work).used
+        base = tree_bytes(self.work) if watch_disk else 0
         peak_disk = [0]
         done = threading.Event()
 
         def sample():
             while not done.wait(0.2):
-                peak_disk[0] = max(peak_disk[0], shutil.disk_usage(self.work).used - base)
+                peak_disk[0] = max(peak_disk[0], tree_bytes(self.work) - base)
 
         sampler = threading.Thread(target=sample) if watch_disk else None
         if sampler:
@@ -202,6 +215,10 @@ def main():
     bin_dir, work, out_json = sys.argv[1], sys.argv[2], sys.argv[3]
     runner = Runner(bin_dir, work)
     os.makedirs(runner.tmp, exist_ok=True)
+    if len(sys.argv) > 4 and sys.argv[4] == "--4gb":
+        with open(out_json, "w") as f:
+            json.dump(external_4gb(runner, work), f, indent=1)
+        return
     sizes = [int(s) for s in os.environ.get("REPORT_SIZES", "50 100 200 400 800").split()]
     rounds = int(os.environ.get("REPORT_ROUNDS", "3"))
     result = {"rounds": rounds}
@@ -209,8 +226,6 @@ def main():
     result["rows"] = ratio_rows(runner, work, rounds)
     print("sweep ...", flush=True)
     result["sweep"] = sweep(runner, work, sizes)
-    if os.environ.get("REPORT_4GB") == "1":
-        result["external_4gb"] = external_4gb(runner, work)
     with open(out_json, "w") as f:
         json.dump(result, f, indent=1)
 
