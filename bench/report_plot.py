@@ -28,7 +28,11 @@ SWEEP = [
     ("sort2", "GNU sort -k2,2 --parallel=2 -S 50%", "^--"),
     ("dd", "dd bs=4M", "x:"),
 ]
-KEPT_SECTIONS = ["## The cost of the stable order", "## The merge's loser tree"]
+KEPT_SECTIONS = [
+    "## The cost of the stable order",
+    "## The merge's loser tree",
+    "## Where the time goes",
+]
 NAN = float("nan")
 
 
