@@ -14,9 +14,11 @@
 #   ls_key    Linesift (3,8)               a column key, one chunk
 #   ls_ties   Linesift (1,3)               a column key of many equal keys
 #   rw_8      Rowweave, 8 sorted inputs    the merge of a user's inputs
+#   rw_256    Rowweave, 256 sorted inputs  the widest merge of one pass
 #
 # usage: bench/compare_builds.sh BIN_BEFORE BIN_AFTER [SIZE_MB] [ROUNDS]
 #   SIZE_MB  input size (default 200); ROUNDS  runs of each case and build (default 5)
+#   COMPARE_CASES  the cases to run, by name (default all)
 # The data goes to $BENCH_DIR (default /tmp/tarnwick-bench). Needs /usr/bin/time.
 #
 # With BENCH_MEASURE=instructions each case runs once per build under valgrind's
@@ -41,6 +43,8 @@ data="$work/sales_${size}MB.csv"
 [ -f "$data" ] || { echo "generating $data ..."; python3 "$here/gen_csv.py" "$data" "$size"; }
 inputs="$work/compare8-$size"
 [ -f "$inputs.def" ] || python3 "$here/split_sorted_csv.py" "$data" 8 "$inputs" 2
+wide="$work/compare256-$size"
+[ -f "$wide.def" ] || python3 "$here/split_sorted_csv.py" "$data" 256 "$wide" 2
 cat "$data" > /dev/null
 times="$work/compare-times.txt"
 : > "$times"
@@ -60,6 +64,7 @@ run() {
     ls_key) set -- "$bin/Linesift" "$data" "$work/out.csv" "(3,8)" ;;
     ls_ties) set -- "$bin/Linesift" "$data" "$work/out.csv" "(1,3)" ;;
     rw_8) set -- "$bin/Rowweave" "$inputs.def" "$work/out.csv" "(2,8)" ;;
+    rw_256) set -- "$bin/Rowweave" "$wide.def" "$work/out.csv" "(2,8)" ;;
   esac
   if [ "$measure" = instructions ]; then
     case "$name" in rs_* | ls_*) set -- "$@" /J 1 ;; esac
@@ -88,7 +93,7 @@ if [ "$measure" = instructions ]; then
   rounds=1
 fi
 
-cases="rs_str rs_num rs_date rs_m25 ls_whole ls_key ls_ties rw_8"
+cases="${COMPARE_CASES:-rs_str rs_num rs_date rs_m25 ls_whole ls_key ls_ties rw_8 rw_256}"
 round=1
 while [ "$round" -le "$rounds" ]; do
   echo "round $round of $rounds ..."

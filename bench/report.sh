@@ -1,13 +1,24 @@
 #!/bin/sh
-# Writes docs/benchmarks.md: a plot of wall time against input size (50 MB to 800 MB)
-# for Rowsift, Linesift, GNU sort on one and on two threads, and cp of the input, and
-# the table of the ratios the performance goals are stated in, all measured in this
-# one run on this machine. Each ratio is the median of three runs of each side.
+# Writes docs/benchmarks.md and docs/images/benchmarks.png: the table of the
+# performance goals, each ratio measured on this machine in this one run (medians of
+# pairs, see bench/report_measure.py), Rowsift against GNU sort on several record
+# shapes, the plot of wall time against input size with the growth exponents, and how
+# far one machine goes (the 4 GB sort and what 100 GB would take). The sections that
+# were measured by hand with bench/compare_builds.sh are kept as they stand.
 #
 # usage: bench/report.sh [BIN_DIR]
 #   BIN_DIR  folder of the built programs (default build/linux/bin)
-# The data goes to $BENCH_DIR (default /tmp/tarnwick-bench); the 800 MB file and its
-# sorts take a while. Needs /usr/bin/time, bc and Debian's python3-matplotlib.
+# Environment:
+#   BENCH_DIR      where the data is made and kept (default /tmp/tarnwick-bench)
+#   REPORT_SIZES   sizes in MB of the plot's sweep (default "50 100 200 400 800");
+#                  200 is always made, the table needs it
+#   REPORT_ROUNDS  pairs per ratio (default 3)
+#   REPORT_4GB=1   measure the 4 GB external sort as well (it takes a quarter of an
+#                  hour or more, and about 20 GB of disk in BENCH_DIR); its figures are
+#                  kept in bench/results_4gb.json with their date and reused until the
+#                  next such run
+# Needs /usr/bin/time, iconv and python3-matplotlib (scripts/setup.sh bench); uses DuckDB when its
+# command-line program or Python module is installed.
 set -e
 root="$(cd "$(dirname "$0")/.." && pwd)"
 bin="${1:-$root/build/linux/bin}"
@@ -21,17 +32,14 @@ for p in Rowsift Linesift Rowweave Lineweave; do
   [ -x "$bin/$p" ] || { echo "no $p in $bin (build it first)" >&2; exit 2; }
 done
 mkdir -p "$work/tmp"
-export TMP="$work/tmp" TMPDIR="$work/tmp"
-results="$work/report-times.txt"
-: > "$results"
 
-# The inputs: one generated file of the largest size, and each smaller size as its
-# beginning, cut at the end of a record (a line end followed by the digits of the
+# The inputs. The sales file of the largest size is generated, each smaller size is
+# its beginning, cut at the end of a record (a line end followed by the digits of the
 # next record's id; quoted line ends inside a record are never followed by one).
-largest=$(echo "$sizes" | tr ' ' '\n' | sort -n | tail -n 1)
+largest=$(printf '%s\n' $sizes 200 | sort -n | tail -n 1)
 big="$work/sales_${largest}MB.csv"
-[ -f "$big" ] || { echo "generating $big ..."; python3 "$root/bench/gen_csv.py" "$big" "$largest"; }
-for size in $sizes; do
+[ -f "$big" ] || { echo "generating $big ..."; "$python" "$root/bench/gen_csv.py" "$big" "$largest"; }
+for size in $sizes 200; do
   file="$work/sales_${size}MB.csv"
   [ -f "$file" ] || "$python" - "$big" "$file" "$size" <<'PY'
 import re, sys
@@ -41,68 +49,43 @@ ends = [m.end() for m in re.finditer(rb"\r\n(?=[0-9])", data[:size + 1])]
 open(dst, "wb").write(data[:ends[-1]] if ends and len(data) > size else data)
 PY
 done
+for shape in short long ties; do
+  file="$work/${shape}_200MB.csv"
+  [ -f "$file" ] || { echo "generating $file ..."; "$python" "$root/bench/gen_csv.py" "$file" 200 1 --shape "$shape"; }
+done
+utf8="$work/sales_200MB.utf8.csv"
+[ -f "$utf8" ] || iconv -f CP932 -t UTF-8 "$work/sales_200MB.csv" > "$utf8"
 
-# wall NAME SIZE COMMAND...: runs the command once, appends "NAME SIZE seconds peakKB".
-wall() {
-  name="$1"
-  size="$2"
-  shift 2
-  /usr/bin/time -f "%e %M" -o "$work/time.txt" "$@" > /dev/null 2> "$work/stderr.txt" || {
-    echo "$name failed:" >&2
-    cat "$work/stderr.txt" >&2
-    exit 1
-  }
-  read -r secs kb < "$work/time.txt"
-  echo "$name $size $secs $kb" >> "$results"
+# The 4 GB file: twenty copies of the 200 MB file, the letters and digits of each copy
+# rotated by its number (Shift_JIS second bytes in A-Z stay in A-Z, so the text stays
+# valid), so that the copies' keys differ.
+if [ "${REPORT_4GB:-0}" = 1 ] && [ ! -f "$work/sales_4GB.csv" ]; then
+  echo "making $work/sales_4GB.csv ..."
+  "$python" - "$work/sales_200MB.csv" "$work/sales_4GB.csv" <<'PY'
+import sys
+upper, digits = b"ABCDEFGHIJKLMNOPQRSTUVWXYZ", b"0123456789"
+data = open(sys.argv[1], "rb").read()
+with open(sys.argv[2], "wb") as out:
+    for n in range(20):
+        table = bytes.maketrans(upper + digits,
+                                upper[n % 26:] + upper[:n % 26] + digits[n % 10:] + digits[:n % 10])
+        out.write(data.translate(table))
+PY
+fi
+
+for file in "$work"/*.csv; do cat "$file" > /dev/null; done
+measured="$work/report-measured.json"
+REPORT_SIZES="$sizes" "$python" "$root/bench/report_measure.py" "$bin" "$work" "$measured"
+write_report() {
+  "$python" "$root/bench/report_plot.py" "$measured" "$root/bench/results_4gb.json" "$root/docs" \
+    "$(date +%Y-%m-%d)" "$(nproc) cores, $(uptime | sed 's/.*load average: //') load average at the end"
+  echo "wrote $root/docs/benchmarks.md and $root/docs/images/benchmarks.png"
 }
-
-# GNU sort with two threads and a buffer that holds the whole input (its best; its
-# default buffer is measured beside it for the ratios).
-sort2="env LC_ALL=C sort --parallel=2 -S 50%"
-
-# The sweep of sizes for the plot (one run of each command at each size).
-for size in $sizes; do
-  data="$work/sales_${size}MB.csv"
-  echo "size $size MB ..."
-  cat "$data" > /dev/null
-  wall cp "$size" cp "$data" "$work/copy.csv"
-  wall rowsift "$size" "$bin/Rowsift" "$data" "$work/out.csv" "key(2,8)"
-  wall linesift "$size" "$bin/Linesift" "$data" "$work/out.csv"
-  wall sort1 "$size" env LC_ALL=C sort --parallel=1 -t, -k2,2 "$data" -o "$work/out.csv"
-  wall sort2 "$size" $sort2 -t, -k2,2 "$data" -o "$work/out.csv"
-  rm -f "$work/copy.csv" "$work/out.csv"
-done
-
-# The ratios at 200 MB: three runs of each command, the median wall time.
-data="$work/sales_200MB.csv"
-[ -f "$data" ] || { echo "the ratio table needs the 200 MB size" >&2; exit 2; }
-soh="$(printf '\001')"
-for round in 1 2 3; do
-  echo "ratios, round $round ..."
-  wall t_cp 200 cp "$data" "$work/copy.csv"
-  wall t_rs_str 200 "$bin/Rowsift" "$data" "$work/out.csv" "key(2,8)"
-  wall t_rs_num 200 "$bin/Rowsift" "$data" "$work/out.csv" "key(5)attr(A;I)"
-  wall t_s1_str 200 env LC_ALL=C sort --parallel=1 -t, -k2,2 "$data" -o "$work/out.csv"
-  wall t_s1_num 200 env LC_ALL=C sort --parallel=1 -t, -k5,5n "$data" -o "$work/out.csv"
-  wall t_s2_str 200 $sort2 -t, -k2,2 "$data" -o "$work/out.csv"
-  wall t_s2_num 200 $sort2 -t, -k5,5n "$data" -o "$work/out.csv"
-  wall t_s2d_str 200 env LC_ALL=C sort --parallel=2 -t, -k2,2 "$data" -o "$work/out.csv"
-  wall t_s2d_num 200 env LC_ALL=C sort --parallel=2 -t, -k5,5n "$data" -o "$work/out.csv"
-  wall t_rs_m25 200 "$bin/Rowsift" "$data" "$work/out.csv" "key(2,8)" /M 25
-  wall t_s1_m25 200 env LC_ALL=C sort --parallel=1 -S 25M -t, -k2,2 "$data" -o "$work/out.csv"
-  wall t_ls_whole 200 "$bin/Linesift" "$data" "$work/out.csv"
-  wall t_s1_whole 200 env LC_ALL=C sort --parallel=1 "$data" -o "$work/out.csv"
-  wall t_ls_key 200 "$bin/Linesift" "$data" "$work/out.csv" "(3,8)"
-  wall t_s1_key 200 env LC_ALL=C sort --parallel=1 -t "$soh" -k1.3,1.10 "$data" -o "$work/out.csv"
-  rm -f "$work/copy.csv" "$work/out.csv"
-done
-
-# The merge: Rowweave on 256 inputs against 8 inputs, from its own benchmark.
-echo "merge ..."
-weave="$(sh "$root/bench/run_rowweave.sh" "$bin" "$work/weave" 200 | tee "$work/weave.txt")"
-weave_ratio="$(echo "$weave" | sed -n 's/^ratio 256\/8, cpu per record.*: //p')"
-echo "weave $weave_ratio" >> "$results"
-
-"$python" "$root/bench/report_plot.py" "$results" "$root/docs" "$(date +%Y-%m-%d)" \
-  "$(nproc) cores, $(uptime | sed 's/.*load average: //') load average at the end"
-echo "wrote $root/docs/benchmarks.md and $root/docs/images/benchmarks.png"
+# The report is written first without a new 4 GB figure, so that a long 4 GB run that
+# is stopped leaves the rest of it.
+write_report
+if [ "${REPORT_4GB:-0}" = 1 ]; then
+  "$python" "$root/bench/report_measure.py" "$bin" "$work" "$work/report-4gb.json" --4gb
+  cp "$work/report-4gb.json" "$root/bench/results_4gb.json"
+  write_report
+fi

@@ -11,25 +11,29 @@
 // order) thus keeps the input order of records with equal keys, as the sort of one
 // chunk does.
 //
-// The smallest record is found with a tournament tree over (record, list position),
-// so a record costs about log2(k) comparisons instead of the k - 1 of a scan over all
-// k inputs. Each inner node keeps the winner of its two children, so nodes_[1] is the
-// overall winner, and whether that match was a tie (equal records, decided by list
-// order). A change of one place is settled by replaying the matches on its path.
+// The smallest record is found with a loser tree (a tournament tree whose inner nodes
+// keep the loser of their match) over (record, list position). When the winner moves
+// on, its new record replays the matches on its path against the losers kept there:
+// one comparison per level, about log2(k) per record, and no look at the other side of
+// any match. Each node also keeps whether its match was a tie (equal records, decided
+// by list order).
 //
 // When no match on the winner's path was a tie, no other input holds a record equal to
 // the winner's (the input holding an equal record would have met the winner, or an
 // equal record, on that path), so the cycle is the winner alone: it is written, moves
-// on, and its path is replayed once. Otherwise the cycle's inputs are gathered by
-// setting each winner aside until the winner differs, and put back after all of them
-// moved on. Either way the cycle semantics stay exact for any input, sorted or not.
-// Comparisons that cannot order two records (a number that is not a number) count as
-// equal; any order among such records is acceptable.
+// on, and its path is replayed. Otherwise the cycle's inputs are gathered by setting
+// each winner aside (a replay of its path without it) until the winner differs, and
+// put back together after all of them moved on: the matches on the paths of the inputs
+// put back are played again from the winners of their two sides, which the losers and
+// the winner tell from the top down. Either way the cycle semantics stay exact for any
+// input, sorted or not. Comparisons that cannot order two records (a number that is
+// not a number) count as equal; any order among such records is acceptable.
 //
 // The tree is a template over the source of the records, so that the comparison of
 // the merge's own source is a direct call.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <vector>
 
@@ -49,95 +53,161 @@ class CycleSource {
   virtual int WriteAndAdvance(int place) = 0;
 };
 
-// The tournament tree of the cycles. A leaf holds its place while the place takes
-// part (holds a record and is not set aside) and -1 otherwise; an inner node holds the
-// winner of its children, -1 when neither takes part.
+// The loser tree of the cycles. Leaf i (node count + i) stands for place i, which takes
+// part while it holds a record and is not set aside; inner node n (1 <= n < count)
+// keeps the loser of the match between the winners of its two children, -1 for a side
+// where no place takes part. The overall winner is kept apart.
 template <typename Source>
-class TournamentTree {
+class LoserTree {
  public:
-  TournamentTree(int count, const Source* source)
+  LoserTree(int count, const Source* source)
       : count_(count > 0 ? count : 1),
         source_(source),
-        nodes_(2 * static_cast<std::size_t>(count_), -1),
-        ties_(count_, 0) {
-    for (int i = 0; i < count; ++i) nodes_[count_ + i] = source_->HasRecord(i) ? i : -1;
-    for (int node = count_ - 1; node >= 1; --node) Play(node);
+        losers_(static_cast<std::size_t>(count_), -1),
+        ties_(static_cast<std::size_t>(count_), 0),
+        winners_(2 * static_cast<std::size_t>(count_), -1),
+        marked_(static_cast<std::size_t>(count_), 0) {
+    for (int i = 0; i < count; ++i) winners_[count_ + i] = TakesPart(i) ? i : -1;
+    for (int node = count_ - 1; node >= 1; --node) PlayFromChildren(node);
+    winner_ = winners_[1];
   }
 
   // The place that wins: the smallest record, the first in list order among equals;
   // -1 when no place takes part.
-  int Winner() const { return nodes_[1]; }
+  int Winner() const { return winner_; }
 
   // Whether the winner won a tie on its path: another input holds an equal record.
   bool WinnerHasTie() const {
-    for (int node = (Winner() + count_) / 2; node >= 1; node /= 2) {
+    for (int node = (winner_ + count_) / 2; node >= 1; node /= 2) {
       if (ties_[node]) return true;
     }
     return false;
   }
 
-  // Takes a place out of the tree, or puts it back (taking part again when it still
-  // holds a record), and replays its path.
-  void SetAside(int place) {
-    nodes_[count_ + place] = -1;
-    Replay(place);
+  // The winner moved on (it may have run out): its new record replays its path.
+  void ReplayWinner() { ReplayPath(winner_, TakesPart(winner_) ? winner_ : -1); }
+
+  // Takes the winner out of the tree until PutBack.
+  void SetAsideWinner() {
+    aside_.push_back(winner_);
+    ReplayPath(winner_, -1);
   }
-  void PutBack(int place) {
-    nodes_[count_ + place] = source_->HasRecord(place) ? place : -1;
-    Replay(place);
+
+  // Puts back every place set aside, each taking part again when it holds a record.
+  void PutBack() {
+    MarkPaths();
+    DeriveSideWinners();
+    for (int place : aside_) winners_[count_ + place] = source_->HasRecord(place) ? place : -1;
+    aside_.clear();
+    for (auto it = marked_nodes_.rbegin(); it != marked_nodes_.rend(); ++it) {
+      PlayFromChildren(*it);
+      marked_[*it] = 0;
+    }
+    marked_nodes_.clear();
+    winner_ = winners_[1];
   }
 
  private:
-  // Settles the match of an inner node. Equal records: the earlier place in list order
-  // wins, and the match is a tie.
-  void Play(int node) {
-    int left = nodes_[2 * node];
-    int right = nodes_[2 * node + 1];
-    int winner;
-    char tie = 0;
-    if (left < 0 || right < 0) {
-      winner = left < 0 ? right : left;
-    } else {
-      int order = source_->Compare(left, right);
-      if (order == 0) {
-        tie = 1;
-        order = left < right ? -1 : 1;
-      }
-      winner = order < 0 ? left : right;
+  bool TakesPart(int place) const { return source_->HasRecord(place); }
+
+  // The match of two sides (-1: nobody): the winner, and in *tie whether the records
+  // were equal (then the earlier place in list order wins).
+  int Match(int a, int b, char* tie) const {
+    *tie = 0;
+    if (a < 0 || b < 0) return a < 0 ? b : a;
+    int order = source_->Compare(a, b);
+    if (order == 0) {
+      *tie = 1;
+      order = a < b ? -1 : 1;
     }
-    nodes_[node] = winner;
+    return order < 0 ? a : b;
+  }
+
+  // Plays the match of an inner node from the winners of its children.
+  void PlayFromChildren(int node) {
+    int left = winners_[2 * node];
+    int right = winners_[2 * node + 1];
+    char tie;
+    int winner = Match(left, right, &tie);
+    winners_[node] = winner;
+    losers_[node] = winner == left ? right : left;
     ties_[node] = tie;
   }
 
-  // Settles the matches on a place's path to the root.
-  void Replay(int place) {
-    for (int node = (place + count_) / 2; node >= 1; node /= 2) Play(node);
+  // Replays the path of `place`, whose leaf now holds `candidate` (the place, or -1),
+  // against the losers on it.
+  void ReplayPath(int place, int candidate) {
+    for (int node = (place + count_) / 2; node >= 1; node /= 2) {
+      int other = losers_[node];
+      char tie;
+      int winner = Match(candidate, other, &tie);
+      losers_[node] = winner == candidate ? other : candidate;
+      ties_[node] = tie;
+      candidate = winner;
+    }
+    winner_ = candidate;
   }
 
-  int count_;               // number of places (leaves)
-  const Source* source_;    // the records
-  std::vector<int> nodes_;  // nodes_[1..count-1] winners of inner nodes, then the leaves
-  std::vector<char> ties_;  // ties_[node]: the match of an inner node was a tie
+  // Marks the inner nodes on the paths of the places set aside, and lists them in
+  // increasing order (parents before children).
+  void MarkPaths() {
+    for (int place : aside_) {
+      for (int node = (place + count_) / 2; node >= 1 && !marked_[node]; node /= 2) {
+        marked_[node] = 1;
+        marked_nodes_.push_back(node);
+      }
+    }
+    std::sort(marked_nodes_.begin(), marked_nodes_.end());
+  }
+
+  // From the top down: the winner of each marked node is known (the overall winner at
+  // the root), so its children's winners are that winner on the side it came from and
+  // the node's loser on the other.
+  void DeriveSideWinners() {
+    winners_[1] = winner_;
+    for (int node : marked_nodes_) {
+      int winner = winners_[node];
+      int loser = losers_[node];
+      if (winner < 0) {
+        winners_[2 * node] = winners_[2 * node + 1] = -1;
+        continue;
+      }
+      int side = winner + count_;
+      while (side > 2 * node + 1) side /= 2;
+      winners_[side] = winner;
+      winners_[side ^ 1] = loser;
+    }
+  }
+
+  int count_;                      // number of places (leaves)
+  const Source* source_;           // the records
+  std::vector<int> losers_;        // losers_[n]: the loser of inner node n's match
+  std::vector<char> ties_;         // ties_[n]: the match of inner node n was a tie
+  std::vector<int> winners_;       // winners of nodes and leaves while they are played
+  std::vector<char> marked_;       // inner nodes to play again when places are put back
+  std::vector<int> marked_nodes_;  // the same, as a list
+  std::vector<int> aside_;         // the places set aside, in the order they were
+  int winner_ = -1;                // the overall winner
 };
 
 // A cycle of several inputs: the winner and every input with an equal record, in list
 // order, one record each. -1 after a failed write.
 template <typename Source>
-int RunGroupCycle(TournamentTree<Source>* tree, Source* source, std::vector<int>* group) {
+int RunGroupCycle(LoserTree<Source>* tree, Source* source, std::vector<int>* group) {
   int first = tree->Winner();
   group->clear();
   group->push_back(first);
-  tree->SetAside(first);
+  tree->SetAsideWinner();
   for (;;) {
     int next = tree->Winner();
     if (next < 0 || source->Compare(first, next) != 0) break;
     group->push_back(next);
-    tree->SetAside(next);
+    tree->SetAsideWinner();
   }
   for (int place : *group) {
     if (source->WriteAndAdvance(place) != 0) return -1;
   }
-  for (int place : *group) tree->PutBack(place);
+  tree->PutBack();
   return 0;
 }
 
@@ -146,7 +216,7 @@ int RunGroupCycle(TournamentTree<Source>* tree, Source* source, std::vector<int>
 template <typename Source>
 int RunMergeCycles(int count, Source* source, bool stable = false) {
   if (count <= 0) return 0;
-  TournamentTree<Source> tree(count, source);
+  LoserTree<Source> tree(count, source);
   std::vector<int> group;
   group.reserve(static_cast<std::size_t>(count));
   for (;;) {
@@ -157,7 +227,7 @@ int RunMergeCycles(int count, Source* source, bool stable = false) {
       continue;
     }
     if (source->WriteAndAdvance(first) != 0) return -1;
-    tree.PutBack(first);
+    tree.ReplayWinner();
   }
 }
 

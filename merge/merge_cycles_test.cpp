@@ -80,6 +80,20 @@ std::vector<std::pair<int, int>> ReferenceCycles(const std::vector<std::vector<i
   return source.written;
 }
 
+// The stable order: the records by key, then input, then their place in the input.
+std::vector<std::pair<int, int>> StableModel(const std::vector<std::vector<int>>& inputs) {
+  std::vector<std::pair<int, std::pair<int, int>>> model;  // (key, (input, place))
+  for (std::size_t i = 0; i < inputs.size(); ++i) {
+    for (std::size_t r = 0; r < inputs[i].size(); ++r) {
+      model.push_back({inputs[i][r], {static_cast<int>(i), static_cast<int>(r)}});
+    }
+  }
+  std::sort(model.begin(), model.end());
+  std::vector<std::pair<int, int>> expected;
+  for (const auto& m : model) expected.push_back(m.second);
+  return expected;
+}
+
 std::vector<std::vector<int>> RandomInputs(std::mt19937* random, int count, int maxLength,
                                            int keyRange, bool sorted) {
   std::vector<std::vector<int>> inputs(count);
@@ -111,18 +125,43 @@ TEST(MergeCyclesTest, StableOrderTakesEqualRecordsInListOrder) {
   for (int count : {1, 2, 3, 7, 64, 256}) {
     for (int trial = 0; trial < 20; ++trial) {
       auto inputs = RandomInputs(&random, count, 12, trial % 2 == 0 ? 3 : 40, true);
-      std::vector<std::pair<int, std::pair<int, int>>> model;  // (key, (input, place))
-      for (int i = 0; i < count; ++i) {
-        for (std::size_t r = 0; r < inputs[i].size(); ++r) {
-          model.push_back({inputs[i][r], {i, static_cast<int>(r)}});
-        }
-      }
-      std::sort(model.begin(), model.end());
-      std::vector<std::pair<int, int>> expected;
-      for (const auto& m : model) expected.push_back(m.second);
       FakeSource source(inputs);
       ASSERT_EQ(tw::RunMergeCycles(count, &source, true), 0);
-      ASSERT_EQ(source.written, expected) << "count " << count << " trial " << trial;
+      ASSERT_EQ(source.written, StableModel(inputs)) << "count " << count << " trial " << trial;
+    }
+  }
+}
+
+TEST(MergeCyclesTest, InputsThatRunOutAtDifferentTimes) {
+  // Lengths far apart (empty inputs, one long input among short ones, the long one
+  // first or last), keys from a small range so that every cycle meets ties: both orders
+  // against their models.
+  struct Case {
+    int count;
+    std::vector<int> lengths;  // repeated over the inputs
+  };
+  const Case cases[] = {
+      {2, {0, 30}},    {2, {30, 1}},        {5, {1, 0, 60, 0, 2}},
+      {9, {40, 1, 1}}, {33, {0, 0, 3, 50}}, {256, {1, 2, 0, 90, 5}},
+      {256, {200, 0}}, {3, {1, 1, 1}},
+  };
+  std::mt19937 random(4711);
+  for (const Case& c : cases) {
+    for (int keyRange : {1, 3, 1000}) {
+      std::vector<std::vector<int>> inputs(c.count);
+      for (int i = 0; i < c.count; ++i) {
+        int length = c.lengths[i % c.lengths.size()];
+        for (int r = 0; r < length; ++r) {
+          inputs[i].push_back(std::uniform_int_distribution<int>(0, keyRange - 1)(random));
+        }
+        std::sort(inputs[i].begin(), inputs[i].end());
+      }
+      FakeSource cycles(inputs);
+      ASSERT_EQ(tw::RunMergeCycles(c.count, &cycles), 0);
+      ASSERT_EQ(cycles.written, ReferenceCycles(inputs)) << c.count << " keys " << keyRange;
+      FakeSource stable(inputs);
+      ASSERT_EQ(tw::RunMergeCycles(c.count, &stable, true), 0);
+      ASSERT_EQ(stable.written, StableModel(inputs)) << c.count << " keys " << keyRange;
     }
   }
 }

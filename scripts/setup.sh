@@ -15,6 +15,10 @@
 #                            test, clang for sanitizers and fuzzing, Xvfb,
 #                            Openbox, Wine's fonts and ImageMagick for
 #                            screenshots
+#   scripts/setup.sh bench   what the benchmarks in bench/ use besides the quick
+#                            set: GNU time, matplotlib for the plot of
+#                            bench/report.sh, valgrind for the instruction
+#                            counts of bench/compare_builds.sh
 #
 # It says which packages it installs before it installs them.
 set -e
@@ -25,7 +29,8 @@ REST="g++-mingw-w64-x86-64 wine wine64 fonts-wine locales time clang qt6-base-de
 case "${1:-all}" in
   quick) PACKAGES="$QUICK" ;;
   all) PACKAGES="$QUICK $REST" ;;
-  *) echo "usage: $0 [quick|all]" >&2; exit 2 ;;
+  bench) PACKAGES="$QUICK time python3-matplotlib valgrind" ;;
+  *) echo "usage: $0 [quick|all|bench]" >&2; exit 2 ;;
 esac
 need=""
 for p in $PACKAGES; do
