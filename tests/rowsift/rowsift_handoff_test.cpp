@@ -79,14 +79,16 @@ TEST_F(HandOffTest, ListFileAndCommandLine) {
   ReadLog(&args, &list);
   // An input without a mark: the runs' first bytes are data ("/NoMark"); equal keys
   // keep the run order ("/S"). The merge writes into a temporary file that Rowsift made
-  // beside the output and owns.
-  ASSERT_EQ(args.size(), 6u);
+  // beside the output and owns; its messages name the output as the user gave it.
+  ASSERT_EQ(args.size(), 8u);
   EXPECT_EQ(args[1].rfind(Path(".tarnwick-"), 0), 0u) << args[1];
   EXPECT_FALSE(twtest::FileExists(args[1]));
   EXPECT_EQ(args[2], "(1,10)[D;I]");
   EXPECT_EQ(args[3], "/NoMark");
   EXPECT_EQ(args[4], "/S");
-  EXPECT_EQ(args[5], "/Handoff");
+  EXPECT_EQ(args[5], "/Shown");
+  EXPECT_EQ(args[6], Path("out.csv"));
+  EXPECT_EQ(args[7], "/Handoff");
   ASSERT_GE(list.size(), 3u);
   for (std::size_t i = 0; i < list.size(); ++i) {
     // The runs live in the run's private folder inside the work folder, under names
@@ -113,11 +115,12 @@ TEST_F(HandOffTest, OptionWordsFollowTheSettings) {
     std::vector<std::string> words;
     std::vector<std::string> options;
   };
+  const std::string out = Path("out.csv");
   const OptionCase cases[] = {
-      {false, {"/I"}, {"/NoMark", "/S", "/I", "/Handoff"}},
-      {false, {"/h"}, {"/H", "/NoMark", "/S", "/Handoff"}},
-      {true, {}, {"/Wide", "/S", "/Handoff"}},
-      {true, {"-i"}, {"/Wide", "/S", "/I", "/Handoff"}},
+      {false, {"/I"}, {"/NoMark", "/S", "/I", "/Shown", out, "/Handoff"}},
+      {false, {"/h"}, {"/H", "/NoMark", "/S", "/Shown", out, "/Handoff"}},
+      {true, {}, {"/Wide", "/S", "/Shown", out, "/Handoff"}},
+      {true, {"-i"}, {"/Wide", "/S", "/I", "/Shown", out, "/Handoff"}},
   };
   for (const OptionCase& c : cases) {
     std::string in = Write("in.csv", ManyRecords(60000, c.wide));
@@ -141,7 +144,7 @@ TEST_F(HandOffTest, OptionWordsFollowTheSettings) {
   std::vector<std::string> list;
   ReadLog(&got, &list);
   EXPECT_EQ(std::vector<std::string>(got.begin() + 3, got.end()),
-            (std::vector<std::string>{"/W", "/NoMark", "/S", "/I", "/Handoff"}));
+            (std::vector<std::string>{"/W", "/NoMark", "/S", "/I", "/Shown", out, "/Handoff"}));
 }
 
 TEST_F(HandOffTest, StdoutModeMergesIntoThePrivateFolder) {
@@ -207,12 +210,13 @@ TEST_F(HandOffTest, UniqueAsksForTheMergeCounts) {
   std::vector<std::string> args;
   std::vector<std::string> list;
   ReadLog(&args, &list);
-  ASSERT_EQ(args.size(), 9u);
+  ASSERT_EQ(args.size(), 11u);
   EXPECT_EQ(std::vector<std::string>(args.begin() + 3, args.begin() + 7),
             (std::vector<std::string>{"/NoMark", "/S", "/U", "/Counts"}));
   const std::string& counts = args[7];
   EXPECT_EQ(counts.compare(0, work_.size() + 1, work_ + twtest::Sep()), 0) << counts;
-  EXPECT_EQ(args[8], "/Handoff");
+  EXPECT_EQ(std::vector<std::string>(args.begin() + 8, args.end()),
+            (std::vector<std::string>{"/Shown", Path("out.csv"), "/Handoff"}));
   EXPECT_EQ(SettingsLines(result).back(), ErrorLine("\"%s\"を読み込めません", counts));
   EXPECT_EQ(Read("out.csv"), "old output");
   EXPECT_TRUE(WorkFolderEntries().empty());
