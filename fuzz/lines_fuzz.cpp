@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "common/keyspec.h"
+#include "common/platform/mapping.h"
 #include "fuzz/fuzz_support.h"
 #include "linesift/linechunk.h"
 #include "linesift/linesort.h"
@@ -180,7 +181,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   g_failure.clear();
   tw::SetLineRunWriter(CatchRun);
   s.firstLineLength = 1 + capacityByte / 4;
-  s.memoryBudget = 4000000;  // far more than any input here: one chunk
+  s.memoryBudget = 4000000;     // far more than any input here: one chunk
+  plat::SetSortsViewInputs(1);  // wherever the platform makes views
   const int set =
       (flags & 4) != 0 ? tw::PlanLineMemory() : tw::SetUpLineChunk(capacity, 1 + capacityByte / 4);
   if (set != 0) Fail("no chunk memory");

@@ -560,7 +560,8 @@ int LoadLines(std::int64_t capacity, std::int32_t firstLine, LineCapture* captur
   g_capture = capture;
   tw::SetLineRunWriter(CaptureRun);
   s.firstLineLength = firstLine;
-  s.memoryBudget = 4000000;  // far more than any input here: one chunk
+  s.memoryBudget = 4000000;     // far more than any input here: one chunk
+  plat::SetSortsViewInputs(1);  // wherever the platform makes views
   const int set = capacity > 0 ? tw::SetUpLineChunk(capacity, firstLine) : tw::PlanLineMemory();
   if (set != 0) Fail("no chunk memory");
   while ((s.wide ? tw::LoadNextLineWide(s.inputName) : tw::LoadNextLine(s.inputName)) > 0) {

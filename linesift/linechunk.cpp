@@ -12,13 +12,13 @@
 // sort thread, a large fill is read on a thread of its own (BackgroundRead) and the
 // lines of each piece are registered as soon as it is in.
 //
-// An input that the plan takes as one chunk is, where the platform allows it, not read
-// at all: the chunk is a read-only view of the input file (plat::ViewFile), whose pages
-// the file cache holds already, so the line tables are the only memory allocated and
-// nothing is written into the chunk. The memory line counts the view like the chunk
-// buffer it stands for. A viewed file that is cut short meanwhile gives zeros for the
-// bytes it lost (see mapping.h); once the last run is written, and before any error is
-// reported, the loader asks whether the view is still whole, and a cut is the error.
+// An input that the plan takes as one chunk is, where views pay
+// (plat::SortsViewInputs), not read at all: the chunk is a read-only view of the input file
+// (plat::ViewFile), whose pages the file cache holds already, so the line tables are the only
+// memory allocated and nothing is written into the chunk. The memory line counts the view like the
+// chunk buffer it stands for. A viewed file that is cut short meanwhile gives zeros for the bytes
+// it lost (see mapping.h); once the last run is written, and before any error is reported, the
+// loader asks whether the view is still whole, and a cut is the error.
 #include "linesift/linechunk.h"
 
 #include <algorithm>
@@ -259,7 +259,7 @@ bool ViewFits(std::int64_t size) {
 // block of the line tables as the only memory allocated. False, with nothing kept,
 // when there is no view or no tables: the plan then allocates a chunk buffer.
 bool ViewWholeInput(std::int64_t size, std::int64_t chunk, std::int32_t firstLineLength) {
-  if (chunk < size || !ViewFits(size)) return false;
+  if (!plat::SortsViewInputs() || chunk < size || !ViewFits(size)) return false;
   plat::FileView& view = g_loader.view;
   if (!plat::ViewFile(TextSettings().inputName, chunk, &view)) return false;
   if (ViewFits(view.size)) {

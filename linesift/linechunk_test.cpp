@@ -79,6 +79,7 @@ class ChunkLoading : public ::testing::Test {
     tw::ResetLineLoader();
     tw::SetLineRunWriter(nullptr);
     tw::SetLineMemoryAllocator(nullptr);
+    plat::SetSortsViewInputs(-1);
     plat::FailNthCall(plat::FaultSite::kEndOfFile, 0);
   }
 
@@ -307,14 +308,15 @@ TEST_F(ChunkLoading, AnInputCutShortIsAnErrorAndGrowthIsNotRead) {
   }
 }
 
-// A one-chunk plan takes a view of the input as its chunk where the platform makes
-// one: the lines are those of a chunk buffer, narrow and wide, with a mark, a last line
-// without its line end and sizes of whole pages. Cut short after the first line, the
-// view ends loading with the error that names the input and nothing else, whether
-// pages were lost (they read as zeros, never as a crash) or only the end of the last
-// page: also when the zeros make a line too long, which is no error of its own then.
+// A one-chunk plan takes a view of the input as its chunk where the sorts view inputs
+// (here wherever the platform makes views): the lines are those of a chunk buffer, narrow and wide,
+// with a mark, a last line without its line end and sizes of whole pages. Cut short after the first
+// line, the view ends loading with the error that names the input and nothing else, whether pages
+// were lost (they read as zeros, never as a crash) or only the end of the last page: also when the
+// zeros make a line too long, which is no error of its own then.
 TEST_F(ChunkLoading, AViewedInputGivesTheLinesOfABufferAndItsCutIsAnError) {
   if (!plat::CanViewFiles()) GTEST_SKIP() << "no views of files here";
+  plat::SetSortsViewInputs(1);
   const std::vector<std::string> lines = ScrambledNumbers(20000);
   const std::string joined = Joined(lines);
   ASSERT_GT(joined.size(), 65536u + 4096u);

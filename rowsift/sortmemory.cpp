@@ -23,7 +23,7 @@
 // is read.
 //
 // When the whole input is one chunk, the chunk is a read-only view of the input file
-// where the platform gives one: no fresh pages for data the file cache holds, and no
+// where views pay (plat::SortsViewInputs): no fresh pages for data the file cache holds, and no
 // copy. The plan and its memory line are the same as with a chunk buffer.
 #include "rowsift/sortmemory.h"
 
@@ -176,7 +176,7 @@ bool ViewFits(const SortSettings& s, std::int64_t size) {
 // and the table as the only memory allocated. False, with nothing kept, when there is
 // no view or no table: the plan then allocates a chunk buffer as usual.
 bool ViewWholeInput(const SortSettings& s, std::int64_t size, const SortPlan& plan, SortMemory* m) {
-  if (plan.chunk < size || !ViewFits(s, size)) return false;
+  if (!plat::SortsViewInputs() || plan.chunk < size || !ViewFits(s, size)) return false;
   if (!plat::ViewFile(s.inputName, plan.chunk, &m->view)) return false;
   if (ViewFits(s, m->view.size)) {
     m->table = static_cast<unsigned char*>(g_allocate(static_cast<std::size_t>(plan.table)));

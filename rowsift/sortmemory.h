@@ -16,9 +16,9 @@
 // and loading goes on. The chunk buffer and the table together stay within the
 // amount the memory line reports.
 //
-// An input that the plan takes as one chunk is, where the platform allows it, not
-// read into a chunk buffer at all: the chunk is a read-only view of the input file
-// (plat::ViewFile), whose pages the system's file cache holds already, and the table
+// An input that the plan takes as one chunk is, where views pay
+// (plat::SortsViewInputs), not read into a chunk buffer at all: the chunk is a read-only view of
+// the input file (plat::ViewFile), whose pages the system's file cache holds already, and the table
 // is the only memory allocated. The memory line counts the view like the chunk buffer
 // it stands for: its pages are in memory while the sort works on them, though they are
 // the file's, shared with the file cache, and the system may drop and read them again.

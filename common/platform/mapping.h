@@ -46,4 +46,16 @@ bool ViewIsWhole(const FileView& view);
 // Ends the view and closes its file; safe on a view that was never made.
 void EndView(FileView* view);
 
+// Whether a sort takes a view of an input that is one chunk instead of reading it into
+// a chunk buffer: where the platform makes views and its large buffers are not in
+// huge pages. A view saves clearing the chunk's fresh pages and copying the input into
+// them, but the file cache's pages are 4 KB: gathering the records in sorted order
+// from them (and Linesift's comparisons inside the lines) costs more page-table work
+// than from a chunk buffer in 2 MB pages, more than the view saves (measured on Linux
+// with transparent huge pages: a CSV of 200 MB sorted by a key in random order took
+// 14 to 36 % more processor time from a view).
+bool SortsViewInputs();
+// Overrides SortsViewInputs for tests: 1 views, 0 none, -1 the platform's answer.
+void SetSortsViewInputs(int choice);
+
 }  // namespace plat

@@ -18,6 +18,7 @@
 #include <cstdint>
 
 #include "common/platform/mapping.h"
+#include "common/platform/memory.h"
 
 namespace plat {
 namespace {
@@ -31,6 +32,7 @@ struct ViewSlot {
 
 constexpr int kSlots = 8;
 ViewSlot g_slots[kSlots];
+int g_sortsViewInputs = -1;        // SetSortsViewInputs: 1, 0, or -1 for the platform's answer
 struct sigaction g_earlierAction;  // what took SIGBUS before the views' handler
 bool g_handlerInstalled = false;   // set once, on the main thread, by the first view
 std::uintptr_t g_pageSize = 4096;
@@ -158,6 +160,16 @@ bool ViewIsWhole(const FileView& view) {
   struct stat info;
   if (::fstat(static_cast<int>(view.file), &info) != 0) return false;
   return info.st_size >= view.size;
+}
+
+bool SortsViewInputs() {
+  if (g_sortsViewInputs >= 0) return g_sortsViewInputs == 1;
+  static const bool views = !LargeBuffersUseHugePages();
+  return views;
+}
+
+void SetSortsViewInputs(int choice) {
+  g_sortsViewInputs = choice;
 }
 
 void EndView(FileView* view) {

@@ -23,4 +23,12 @@ void EndView(FileView* view) {
   *view = FileView();
 }
 
+bool SortsViewInputs() {
+  return false;
+}
+
+void SetSortsViewInputs(int choice) {
+  (void)choice;
+}
+
 }  // namespace plat

@@ -1040,6 +1040,18 @@ TEST_F(PlatformViews, TheFaultSeamRefusesAViewAndCutsOneShort) {
   plat::EndView(&view);
 }
 
+// The sorts view their inputs where large buffers have no huge pages (whose 2 MB
+// pages gather records faster than the file cache's 4 KB ones); a test may say.
+TEST_F(PlatformViews, SortsViewInputsWhereLargeBuffersHaveNoHugePages) {
+  EXPECT_EQ(plat::SortsViewInputs(), !plat::LargeBuffersUseHugePages());
+  plat::SetSortsViewInputs(1);
+  EXPECT_TRUE(plat::SortsViewInputs());
+  plat::SetSortsViewInputs(0);
+  EXPECT_FALSE(plat::SortsViewInputs());
+  plat::SetSortsViewInputs(-1);
+  EXPECT_EQ(plat::SortsViewInputs(), !plat::LargeBuffersUseHugePages());
+}
+
 // The handler of the views takes only their own faults: any other SIGBUS (a page of
 // a mapping that is not a view, a signal sent) ends the program as before.
 TEST(PlatformPosixDeathTest, ABusErrorOutsideTheViewsStillEndsTheProgram) {

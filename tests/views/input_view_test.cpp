@@ -2,8 +2,10 @@
 // each input is sorted once as usual (viewed where the platform makes views) and once
 // with every view refused by the fault seam ("map:1+"), so that the input is read into
 // a chunk buffer; the two runs must give the same output bytes, status and messages.
-// The seam's log tells whether the sort asked for a view at all: it does for every
-// regular one-chunk input but a wide one of odd size, whose half unit needs a buffer.
+// The seam's log tells whether the sort asked for a view at all: where the sorts view
+// their inputs (plat::SortsViewInputs) it does for every regular one-chunk input but a
+// wide one of odd size, whose half unit needs a buffer; elsewhere never, and the two
+// runs read alike.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -112,7 +114,7 @@ TEST_F(InputViewTest, AViewedInputSortsToTheBytesOfARead) {
       const twtest::RunResult viewed = Sort(p, c, false, &asked);
       EXPECT_FALSE(asked) << what;
       const twtest::RunResult read = Sort(p, c, true, &asked);
-      EXPECT_EQ(asked, c.viewed && plat::CanViewFiles()) << what;
+      EXPECT_EQ(asked, c.viewed && plat::SortsViewInputs()) << what;
       EXPECT_EQ(viewed.status, 0) << what << "\n" << viewed.err;
       EXPECT_EQ(viewed.status, read.status) << what;
       EXPECT_EQ(viewed.out, read.out) << what;
