@@ -188,7 +188,7 @@ bool ViewedInputCutShort() {
 // meanwhile, the cut is the error.
 bool StopOnLineError(const char* message) {
   if (ViewedInputCutShort()) return false;
-  ReportError("%s", message);
+  ReportError(message);  // as the format, so that it is given in the console encoding
   return StopLoading();
 }
 

@@ -20,6 +20,7 @@
 #include <signal.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -1052,6 +1053,13 @@ TEST_F(PlatformViews, SortsViewInputsWhereLargeBuffersHaveNoHugePages) {
   EXPECT_EQ(plat::SortsViewInputs(), !plat::LargeBuffersUseHugePages());
 }
 
+// Whether a program ended by the action that took SIGBUS before the views' handler: the
+// signal itself, or (in a sanitizer build) the sanitizer's report and its failure status.
+bool EndedByBusError(int status) {
+  if (WIFSIGNALED(status)) return WTERMSIG(status) == SIGBUS;
+  return WIFEXITED(status) && WEXITSTATUS(status) != 0;
+}
+
 // The handler of the views takes only their own faults: any other SIGBUS (a page of
 // a mapping that is not a view, a signal sent) ends the program as before.
 TEST(PlatformPosixDeathTest, ABusErrorOutsideTheViewsStillEndsTheProgram) {
@@ -1060,7 +1068,7 @@ TEST(PlatformPosixDeathTest, ABusErrorOutsideTheViewsStillEndsTheProgram) {
   WriteFileBytes(path, PatternOf(3 * 4096));
   plat::FileView view;
   ASSERT_TRUE(plat::ViewFile(path, 1 << 20, &view));  // the handler is in place
-  EXPECT_EXIT(::raise(SIGBUS), ::testing::KilledBySignal(SIGBUS), "");
+  EXPECT_EXIT(::raise(SIGBUS), EndedByBusError, "");
   EXPECT_EXIT(
       {
         plat::FileHandle file = plat::OpenFile(path, plat::OpenMode::kRead);
@@ -1070,7 +1078,7 @@ TEST(PlatformPosixDeathTest, ABusErrorOutsideTheViewsStillEndsTheProgram) {
         (void)byte;
         ::_exit(0);
       },
-      ::testing::KilledBySignal(SIGBUS), "");
+      EndedByBusError, "");
   plat::EndView(&view);
 }
 
