@@ -53,7 +53,7 @@ void EndView(FileView* view);
 // from them (and Linesift's comparisons inside the lines) costs more page-table work
 // than from a chunk buffer in 2 MB pages, more than the view saves (measured on Linux
 // with transparent huge pages: a CSV of 200 MB sorted by a key in random order took
-// 14 to 36 % more processor time from a view).
+// 27 to 38 % more processor time from a view, medians of five pairs of runs).
 bool SortsViewInputs();
 // Overrides SortsViewInputs for tests: 1 views, 0 none, -1 the platform's answer.
 void SetSortsViewInputs(int choice);
