@@ -7,6 +7,7 @@
 #
 # The cases, on the CSV of bench/gen_csv.py (read as lines by Linesift):
 #   rs_str    Rowsift key(2,8)             one chunk, a string key of few ties
+#   rs_key    Rowsift key(2)               one chunk, the same key without a length
 #   rs_num    Rowsift key(5)attr(A;I)      one chunk, a number key
 #   rs_date   Rowsift key(6,10)            one chunk, the date: many equal keys
 #   rs_m25    Rowsift key(2,8) /M 25       many runs and their merge
@@ -18,7 +19,7 @@
 #
 # usage: bench/compare_builds.sh BIN_BEFORE BIN_AFTER [SIZE_MB] [ROUNDS]
 #   SIZE_MB  input size (default 200); ROUNDS  runs of each case and build (default 5)
-#   COMPARE_CASES  the cases to run, by name (default all)
+#   COMPARE_CASES  the cases to run, by name, separated by spaces (default all)
 # The data goes to $BENCH_DIR (default /tmp/tarnwick-bench). Needs /usr/bin/time.
 #
 # With BENCH_MEASURE=instructions each case runs once per build under valgrind's
@@ -57,6 +58,7 @@ run() {
   if [ "$build" = before ]; then bin="$before"; else bin="$after"; fi
   case "$name" in
     rs_str) set -- "$bin/Rowsift" "$data" "$work/out.csv" "key(2,8)" ;;
+    rs_key) set -- "$bin/Rowsift" "$data" "$work/out.csv" "key(2)" ;;
     rs_num) set -- "$bin/Rowsift" "$data" "$work/out.csv" "key(5)attr(A;I)" ;;
     rs_date) set -- "$bin/Rowsift" "$data" "$work/out.csv" "key(6,10)" ;;
     rs_m25) set -- "$bin/Rowsift" "$data" "$work/out.csv" "key(2,8)" /M 25 ;;
@@ -93,7 +95,7 @@ if [ "$measure" = instructions ]; then
   rounds=1
 fi
 
-cases="${COMPARE_CASES:-rs_str rs_num rs_date rs_m25 ls_whole ls_key ls_ties rw_8 rw_256}"
+cases="${COMPARE_CASES:-rs_str rs_key rs_num rs_date rs_m25 ls_whole ls_key ls_ties rw_8 rw_256}"
 round=1
 while [ "$round" -le "$rounds" ]; do
   echo "round $round of $rounds ..."

@@ -1,14 +1,16 @@
 // Fuzz target of Linesift's chunk loading and of the line order: the loader with a
-// chunk buffer small enough that lines straddle its end and runs are many, and the
-// column comparison of narrow and wide lines with its sort prefixes.
+// chunk buffer small enough that lines straddle its end and runs are many, or with
+// the whole input as one chunk through the memory plan (a view of the input file
+// where the platform makes one), and the column comparison of narrow and wide lines
+// with its sort prefixes.
 //
 // Input: a flag byte, a capacity byte, the key text up to a NUL byte (empty: whole
 // lines), then the text.
-//   flags bit 0: wide (UTF-16LE) text; bit 1: ignore case
+//   flags bit 0: wide (UTF-16LE) text; bit 1: ignore case; bit 2: one chunk by the plan
 // Checks, besides the sanitizers:
 //   - every line of the input reaches exactly one run, with its bytes as in the file
 //     (a line feed ends a line, a CR directly before it is dropped, a wide input's
-//     byte-order mark belongs to no line), and the unit behind each line is zero;
+//     byte-order mark belongs to no line);
 //   - every run is in the order of CompareLines (the sort's comparison);
 //   - the order of narrow lines equals the order of the same lines widened to 16-bit
 //     units (without ignore case, which wide text does not know);
@@ -23,6 +25,7 @@
 #include <vector>
 
 #include "common/keyspec.h"
+#include "common/platform/mapping.h"
 #include "fuzz/fuzz_support.h"
 #include "linesift/linechunk.h"
 #include "linesift/linesort.h"
@@ -52,9 +55,6 @@ int CatchRun(std::int64_t count, int) {
   for (std::int64_t i = 0; i < count; ++i) {
     std::size_t bytes = static_cast<std::size_t>(t.lengths[i]) * unit;
     g_loaded.emplace_back(t.starts[i], bytes);
-    if (std::memcmp(t.starts[i] + bytes, "\0\0", unit) != 0 && g_failure.empty()) {
-      g_failure = "the unit behind a line is not zero: " + Show(g_loaded.back());
-    }
     if (i > 0 && g_failure.empty()) {
       int r = wide ? tw::CompareLinesWide(i - 1, i) : tw::CompareLines(i - 1, i);
       if (r > 0) {
@@ -180,7 +180,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   g_loaded.clear();
   g_failure.clear();
   tw::SetLineRunWriter(CatchRun);
-  if (tw::SetUpLineChunk(capacity, 1 + capacityByte / 4) != 0) Fail("no chunk memory");
+  s.firstLineLength = 1 + capacityByte / 4;
+  s.memoryBudget = 4000000;     // far more than any input here: one chunk
+  plat::SetSortsViewInputs(1);  // wherever the platform makes views
+  const int set =
+      (flags & 4) != 0 ? tw::PlanLineMemory() : tw::SetUpLineChunk(capacity, 1 + capacityByte / 4);
+  if (set != 0) Fail("no chunk memory");
   for (int calls = 0;; ++calls) {
     std::int64_t r = s.wide ? tw::LoadNextLineWide(s.inputName) : tw::LoadNextLine(s.inputName);
     if (r <= 0) break;

@@ -2,13 +2,13 @@
 // its input fit in one chunk or needed many runs and a merge.
 //
 // For a CSV input and a key text, Rowsift's chunk loader sorts the input once in one
-// chunk and once in chunks so small that it writes many runs; Rowweave's reader reads
-// those runs back, keys their records and merges them in the stable order ("/S", as a
-// sort hands its runs over) with its tournament cycles, its record comparison and its
-// check of each input's order. For a text input the same is done with Linesift's
-// loader and Lineweave's reader, comparison and cycles. Everything but the writing of
-// the merge output (the merged records are kept in memory instead) is the programs'
-// own code.
+// chunk (a view of the input file where the platform makes one, as the memory plan
+// takes a one-chunk input) and once in chunks so small that it writes many runs; Rowweave's reader
+// reads those runs back, keys their records and merges them in the stable order ("/S", as a sort
+// hands its runs over) with its tournament cycles, its record comparison and its check of each
+// input's order. For a text input the same is done with Linesift's loader and Lineweave's reader,
+// comparison and cycles. Everything but the writing of the merge output (the merged records are
+// kept in memory instead) is the programs' own code.
 //
 // Input: a flag byte, a capacity byte, a table byte, the key text up to a NUL byte
 // (Rowsift's key words after the rewriting; for text, empty means whole lines), then
@@ -40,6 +40,7 @@
 #include <vector>
 
 #include "common/keyspec.h"
+#include "common/platform/mapping.h"
 #include "common/workfile.h"
 #include "fuzz/fuzz_support.h"
 #include "linesift/linechunk.h"
@@ -331,8 +332,13 @@ class CsvOrder {
   CsvLoad Load(std::int64_t capacity, std::int64_t tableBytes, bool oneChunk) {
     twfuzz::WriteBytes(settings_.inputName, input_);
     tw::SortMemory memory;
-    memory.chunk = static_cast<char*>(std::malloc(static_cast<std::size_t>(capacity) + 2));
-    memory.capacity = capacity;
+    if (oneChunk && ViewInput(capacity, &memory)) {
+      memory.chunk = const_cast<char*>(memory.view.data);
+      memory.capacity = memory.view.size;
+    } else {
+      memory.chunk = static_cast<char*>(std::malloc(static_cast<std::size_t>(capacity) + 2));
+      memory.capacity = capacity;
+    }
     memory.tableBytes = (tableBytes + 7) & ~std::int64_t{7};
     memory.table =
         static_cast<unsigned char*>(std::malloc(static_cast<std::size_t>(memory.tableBytes)));
@@ -353,6 +359,15 @@ class CsvOrder {
     if (oneChunk && !result.refused) CheckSortOrder(memory, &result);
     tw::ReleaseSortMemory(&memory);
     return result;
+  }
+
+  // A view of the input as the one chunk, as the memory plan makes it: not for a wide
+  // input of odd size, whose last half unit needs a buffer.
+  bool ViewInput(std::int64_t capacity, tw::SortMemory* memory) {
+    if (!plat::ViewFile(settings_.inputName, capacity, &memory->view)) return false;
+    if (!settings_.wide || memory->view.size % 2 == 0) return true;
+    plat::EndView(&memory->view);
+    return false;
   }
 
   // The rows of the one chunk, sorted by the loader, under the sort's comparison.
@@ -535,14 +550,20 @@ int CaptureRun(std::int64_t count, int runNumber) {
   return tw::WriteLineRun(count, runNumber);
 }
 
-// Loads the whole input with a chunk of `capacity` bytes; the runs it wrote.
+// Loads the whole input with a chunk of `capacity` bytes, or (capacity 0) as one
+// chunk through the memory plan, which takes a view of the input file where the
+// platform makes one; the runs it wrote.
 int LoadLines(std::int64_t capacity, std::int32_t firstLine, LineCapture* capture,
               const std::string& input) {
-  const tw::TextSortSettings& s = tw::TextSettings();
+  tw::TextSortSettings& s = tw::TextSettings();
   twfuzz::WriteBytes(s.inputName, input);
   g_capture = capture;
   tw::SetLineRunWriter(CaptureRun);
-  if (tw::SetUpLineChunk(capacity, firstLine) != 0) Fail("no chunk memory");
+  s.firstLineLength = firstLine;
+  s.memoryBudget = 4000000;     // far more than any input here: one chunk
+  plat::SetSortsViewInputs(1);  // wherever the platform makes views
+  const int set = capacity > 0 ? tw::SetUpLineChunk(capacity, firstLine) : tw::PlanLineMemory();
+  if (set != 0) Fail("no chunk memory");
   while ((s.wide ? tw::LoadNextLineWide(s.inputName) : tw::LoadNextLine(s.inputName)) > 0) {
   }
   bool failed = tw::LineLoadingFailed();
@@ -625,7 +646,7 @@ void RunLines(const std::string& keyText, std::uint8_t flags, std::uint8_t capac
   one.checkOrder = true;
   one.merge = format.get();
   one.seed = Hash(input);
-  int runs = LoadLines(static_cast<std::int64_t>(input.size()) + 16, 1 + tableByte, &one, input);
+  int runs = LoadLines(0, 1 + tableByte, &one, input);
   if (runs == 0 && one.runs.empty() && OnlyByteOrderMark(input, s.wide)) return;
   if (runs != 1 || one.runs.size() != 1) {
     Fail("a one-chunk sort did not write one run", Show(input, 300));

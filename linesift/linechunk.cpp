@@ -11,6 +11,14 @@
 // type; every read of the wide loader asks for whole 16-bit units. With more than one
 // sort thread, a large fill is read on a thread of its own (BackgroundRead) and the
 // lines of each piece are registered as soon as it is in.
+//
+// An input that the plan takes as one chunk is, where views pay
+// (plat::SortsViewInputs), not read at all: the chunk is a read-only view of the input file
+// (plat::ViewFile), whose pages the file cache holds already, so the line tables are the only
+// memory allocated and nothing is written into the chunk. The memory line counts the view like the
+// chunk buffer it stands for. A viewed file that is cut short meanwhile gives zeros for the bytes
+// it lost (see mapping.h); once the last run is written, and before any error is reported, the
+// loader asks whether the view is still whole, and a cut is the error.
 #include "linesift/linechunk.h"
 
 #include <algorithm>
@@ -18,6 +26,7 @@
 #include <cstring>
 
 #include "common/platform/files.h"
+#include "common/platform/mapping.h"
 #include "common/platform/memory.h"
 #include "common/progress.h"
 #include "common/report.h"
@@ -47,12 +56,14 @@ constexpr std::int64_t kTableFloorLines = 65536;  // tables may always hold this
 
 // The loader's state; one per process.
 struct LoaderState {
-  unsigned char* chunk = nullptr;          // capacity + 2 bytes: data, then one zero unit
-  std::int64_t capacity = 0;               // bytes of data the chunk holds (even in wide mode)
-  std::int64_t linesPerBlock = 1;          // entries added to the tables by each block
-  std::int64_t maxLines = 1;               // the most entries the tables may have
-  int blockCount = 0;                      // blocks allocated so far
-  std::int64_t entries = 0;                // entries each table holds now
+  unsigned char* chunk = nullptr;  // capacity + 2 bytes: data, then one zero unit; or the view
+  plat::FileView view;             // the whole input as the chunk, read-only, when viewed
+  std::int64_t capacity = 0;       // bytes of data the chunk holds (even in wide mode)
+  std::int64_t linesPerBlock = 1;  // entries added to the tables by each block
+  std::int64_t maxLines = 1;       // the most entries the tables may have
+  std::int64_t tableRoom = 0;      // bytes the plan leaves the tables beside the chunk
+  int blockCount = 0;              // blocks allocated so far
+  std::int64_t entries = 0;        // entries each table holds now
   plat::FileHandle input = plat::kNoFile;  // the input while it is being read
   bool opened = false;                     // the first call has opened the input
   bool finished = false;                   // loading is over; every call returns 0
@@ -148,11 +159,6 @@ bool StopLoading() {
   return false;
 }
 
-bool LineTooLong() {
-  ReportError("最大レコード長[65535]を越えています");
-  return StopLoading();
-}
-
 bool InputUnreadable(const std::string& inputName) {
   ReportError("\"%s\"は存在しません", inputName.c_str());
   return StopLoading();
@@ -163,6 +169,31 @@ bool InputUnreadable(const std::string& inputName) {
 bool InputCutShort(const std::string& inputName) {
   ReportError("\"%s\"がソート中に短くなりました", inputName.c_str());
   return StopLoading();
+}
+
+bool InputIsViewed() {
+  return g_loader.view.data != nullptr;
+}
+
+// A viewed input that lost bytes since the view was made: stops loading with the cut
+// and returns true. What was loaded from it since then is no whole input (the lost
+// bytes read as zeros), and any other error it led to may come from those zeros.
+bool ViewedInputCutShort() {
+  if (!InputIsViewed() || plat::ViewIsWhole(g_loader.view)) return false;
+  InputCutShort(TextSettings().inputName);
+  return true;
+}
+
+// Stops loading on an error of the lines; on a viewed input that was cut short
+// meanwhile, the cut is the error.
+bool StopOnLineError(const char* message) {
+  if (ViewedInputCutShort()) return false;
+  ReportError(message);  // as the format, so that it is given in the console encoding
+  return StopLoading();
+}
+
+bool LineTooLong() {
+  return StopOnLineError("最大レコード長[65535]を越えています");
 }
 
 bool CanAllocate(std::int64_t bytes) {
@@ -198,6 +229,14 @@ std::int64_t ProbeAllocatableMemory(std::int64_t size, std::int32_t lineLength) 
   return hundredth;
 }
 
+// Takes `chunk` as the chunk of `bytes` bytes and sizes the line tables for it.
+void UseChunk(unsigned char* chunk, std::int64_t bytes, std::int32_t firstLineLength) {
+  g_loader.chunk = chunk;
+  g_loader.capacity = bytes;
+  g_loader.linesPerBlock = LinesPerBlock(bytes, firstLineLength);
+  g_loader.maxLines = MaxTableLines(bytes, g_loader.tableRoom);
+}
+
 // Allocates the chunk buffer for `bytes` of data (made even in wide mode, so that
 // every read is of whole units); false when the memory cannot be had.
 bool AllocateChunk(std::int64_t bytes, std::int32_t firstLineLength) {
@@ -206,11 +245,31 @@ bool AllocateChunk(std::int64_t bytes, std::int32_t firstLineLength) {
       static_cast<unsigned char*>(g_allocate(static_cast<std::size_t>(bytes + 2)));
   if (chunk == nullptr) return false;
   plat::FreeLargeBuffer(g_loader.chunk);
-  g_loader.chunk = chunk;
-  g_loader.capacity = bytes;
-  g_loader.linesPerBlock = LinesPerBlock(bytes, firstLineLength);
-  g_loader.maxLines = MaxTableLines(bytes);
+  UseChunk(chunk, bytes, firstLineLength);
   return true;
+}
+
+// A wide input of odd size ends in half a unit, which the loader completes with a
+// zero byte: that needs a chunk buffer of its own.
+bool ViewFits(std::int64_t size) {
+  return !(TextSettings().wide && size % 2 != 0);
+}
+
+// Takes the whole input as one chunk that is a view of the input file, with the first
+// block of the line tables as the only memory allocated. False, with nothing kept,
+// when there is no view or no tables: the plan then allocates a chunk buffer.
+bool ViewWholeInput(std::int64_t size, std::int64_t chunk, std::int32_t firstLineLength) {
+  if (!plat::SortsViewInputs() || chunk < size || !ViewFits(size)) return false;
+  plat::FileView& view = g_loader.view;
+  if (!plat::ViewFile(TextSettings().inputName, chunk, &view)) return false;
+  if (ViewFits(view.size)) {
+    auto* bytes = reinterpret_cast<unsigned char*>(const_cast<char*>(view.data));
+    UseChunk(bytes, view.size, firstLineLength);
+    if (AddTableBlock()) return true;
+  }
+  UseChunk(nullptr, 0, firstLineLength);
+  plat::EndView(&view);
+  return false;
 }
 
 // The largest chunk whose estimated line tables (kTableBytesPerLine for each line of
@@ -333,14 +392,10 @@ bool RegisterLine(std::int64_t start, std::int64_t length) {
     // Full tables grow by a block while they may and the memory is there; otherwise
     // the lines so far are written as a run and the tables start again.
     const bool grown = g_loader.entries < g_loader.maxLines && AddTableBlock();
-    if (!grown && g_tables.count == 0) {
-      ReportError(kMemoryMessage);
-      return StopLoading();
-    }
+    if (!grown && g_tables.count == 0) return StopOnLineError(kMemoryMessage);
     if (!grown && !WriteChunk<Unit>()) return false;
   }
-  Unit* units = reinterpret_cast<Unit*>(g_loader.chunk);
-  units[start + length] = 0;
+  const Unit* units = reinterpret_cast<const Unit*>(g_loader.chunk);
   std::int64_t i = g_tables.count;
   g_tables.starts[i] = reinterpret_cast<const char*>(units + start);
   g_tables.lengths[i] = static_cast<std::int32_t>(length);
@@ -360,12 +415,18 @@ bool OpenInput(const std::string& inputName) {
   g_loader.opened = true;
   g_loader.order = TextLineOrder();
   g_loader.prefixDirection = sizeof(Unit) == 1 ? PrefixDirection(g_loader.order) : 0;
-  std::int64_t size = plat::FileSize(inputName);
-  g_loader.input = plat::OpenFile(inputName, plat::OpenMode::kRead);
-  if (g_loader.input == plat::kNoFile || size < 0) return InputUnreadable(inputName);
-  g_loader.unread = size;
+  if (InputIsViewed()) {
+    // All of the input is in the chunk already.
+    g_loader.unread = 0;
+    g_loader.dataEnd = g_loader.capacity / static_cast<std::int64_t>(sizeof(Unit));
+  } else {
+    std::int64_t size = plat::FileSize(inputName);
+    g_loader.input = plat::OpenFile(inputName, plat::OpenMode::kRead);
+    if (g_loader.input == plat::kNoFile || size < 0) return InputUnreadable(inputName);
+    g_loader.unread = size;
+  }
   if (g_loader.entries == 0 && GrowLineTables() == 0) return StopLoading();
-  if (!FillChunk<Unit>(0, inputName)) return false;
+  if (!InputIsViewed() && !FillChunk<Unit>(0, inputName)) return false;
   const Unit* units = reinterpret_cast<const Unit*>(g_loader.chunk);
   if (sizeof(Unit) == 2 && g_loader.dataEnd > 0 && units[0] == 0xFEFF) {
     g_loader.scan = 1;
@@ -396,7 +457,8 @@ template <typename Unit>
 std::int64_t FinishInput() {
   CloseInput();
   g_loader.finished = true;
-  if (g_tables.count > 0) WriteChunk<Unit>();
+  if (g_tables.count > 0 && !WriteChunk<Unit>()) return 0;
+  ViewedInputCutShort();
   return 0;
 }
 
@@ -478,10 +540,15 @@ std::int64_t LinesPerBlock(std::int64_t capacity, std::int32_t firstLineLength) 
   return std::clamp<std::int64_t>(lines, 1, MaxTableLines(capacity));
 }
 
-std::int64_t MaxTableLines(std::int64_t capacity) {
-  std::int64_t lines = std::max(capacity / kTableEntryBytes, kTableFloorLines);
+std::int64_t MaxTableLines(std::int64_t capacity, std::int64_t tableRoom) {
+  std::int64_t lines =
+      std::max({capacity / kTableEntryBytes, tableRoom / kTableEntryBytes, kTableFloorLines});
   // Every line but the last takes at least its line feed.
   return std::max<std::int64_t>(1, std::min(lines, capacity + 1));
+}
+
+std::int64_t LineMemoryLimit(std::int64_t budget, std::int64_t probe) {
+  return budget > 0 ? budget : (probe / 100) * 50;
 }
 
 std::int64_t ChooseLineBudget(std::int64_t size, std::int32_t firstLineLength, std::int64_t budget,
@@ -491,7 +558,7 @@ std::int64_t ChooseLineBudget(std::int64_t size, std::int32_t firstLineLength, s
     return FitsWithTables(bytes, l, limit);
   };
   if (budget == 0) {
-    budget = (probe / 100) * 50;
+    budget = LineMemoryLimit(0, probe);
     if (fits(size, budget)) {
       budget = size;
     } else {
@@ -524,14 +591,25 @@ int PlanLineMemory() {
   std::int32_t l = std::max<std::int32_t>(settings.firstLineLength, 1);
   std::int64_t probe = settings.memoryBudget == 0 ? ProbeAllocatableMemory(size, l) : 0;
   std::int64_t budget = ChooseLineBudget(size, l, settings.memoryBudget, probe);
-  // The tables are made here with the chunk, of the kind the loader will use.
+  // The tables are made here with the chunk, of the kind the loader will use. They
+  // may grow into what the memory limit leaves beside the chunk: lines shorter than
+  // the first one never split an input that fits the limit with its tables.
   g_loader.prefixDirection = settings.wide ? 0 : PrefixDirection(TextLineOrder());
+  const std::int64_t limit = LineMemoryLimit(settings.memoryBudget, probe);
+  g_loader.tableRoom = std::max<std::int64_t>(0, limit - budget);
+  if (ViewWholeInput(size, budget, l)) {
+    PrintSetting("◇ソート用のメモリを %dMB使用します(A)\n",
+                 static_cast<int>(g_loader.capacity / 1000000));
+    return 0;
+  }
   // The whole plan first; when the chunk and the first block of its tables cannot be
   // had together, nine tenths of the budget and so on, each time the chunk whose
   // estimated tables fit beside it.
   for (int tenths = 10; tenths >= 1; --tenths) {
-    const std::int64_t chunk = tenths == 10 ? budget : ChunkWithinShare(budget / 10 * tenths, l);
+    const std::int64_t share = budget / 10 * tenths;
+    const std::int64_t chunk = tenths == 10 ? budget : ChunkWithinShare(share, l);
     if (chunk <= 0) break;
+    if (tenths < 10) g_loader.tableRoom = share - chunk;
     if (AllocateChunkAndTables(chunk, l)) {
       PrintSetting(tenths == 10 ? "◇ソート用のメモリを %dMB使用します(A)\n"
                                 : "◇ソート用のメモリを %dMB使用します(B)\n",
@@ -581,7 +659,11 @@ std::int64_t LinesDropped() {
 void ReleaseLineMemory() {
   CloseInput();
   FreeTables();
-  plat::FreeLargeBuffer(g_loader.chunk);
+  if (InputIsViewed()) {
+    plat::EndView(&g_loader.view);
+  } else {
+    plat::FreeLargeBuffer(g_loader.chunk);
+  }
   g_loader.chunk = nullptr;
   g_loader.capacity = 0;
 }

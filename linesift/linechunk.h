@@ -7,7 +7,8 @@
 //
 // A line's data is its bytes (narrow) or 16-bit units (wide) up to its line feed,
 // without the line feed and without a carriage return directly before it; any other
-// carriage return is data. The unit right behind each registered line is set to zero.
+// carriage return is data. A line is known by its start and length alone: nothing is
+// written behind it, so the chunk may be a read-only view of the input file.
 // In wide mode only the byte-order mark at the very start of the file is dropped; in
 // narrow mode the UTF-8 mark EF BB BF there. Under the header option the first line is
 // not sorted: it goes into the head of every run (with the mark), see LineRunHead.
@@ -54,11 +55,17 @@ std::int64_t ChooseLineBudget(std::int64_t size, std::int32_t firstLineLength, s
 int SetUpLineChunk(std::int64_t capacity, std::int32_t firstLineLength);
 
 // Line-table sizing: lines per block from the first-line estimate, and the most lines
-// the tables may ever hold. The tables never take more memory than the chunk buffer
-// (and never less than a fixed floor), whatever the estimate: a chunk whose lines are
-// shorter than that is written as a run when the tables are full.
+// the tables may ever hold: as many as `tableRoom` bytes (what the memory limit leaves
+// beside the chunk) hold, but at least as many as the chunk's own size in table
+// memory (and a fixed floor), and never more than the chunk can have lines. A chunk
+// whose lines are shorter than that is written as a run when the tables are full.
 std::int64_t LinesPerBlock(std::int64_t capacity, std::int32_t firstLineLength);
-std::int64_t MaxTableLines(std::int64_t capacity);
+std::int64_t MaxTableLines(std::int64_t capacity, std::int64_t tableRoom = 0);
+
+// The memory limit of the plan: the memory option, or (`budget` 0) half of the
+// largest block that could be allocated. The chunk takes the input or a part of it,
+// and the line tables may grow into the rest.
+std::int64_t LineMemoryLimit(std::int64_t budget, std::int64_t probe);
 
 // Adds one block to both line tables, keeping their entries. The new block count, or
 // 0 after an error line. While loading, tables that cannot grow end the chunk

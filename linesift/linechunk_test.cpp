@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "common/platform/files.h"
+#include "common/platform/mapping.h"
 #include "common/platform/memory.h"
 #include "common/testcapture.h"
 #include "linesift/settings.h"
@@ -35,8 +36,6 @@ int CatchRun(std::int64_t count, int runNumber) {
   std::vector<std::string> lines;
   for (std::int64_t i = 0; i < count; ++i) {
     lines.emplace_back(t.starts[i], static_cast<std::size_t>(t.lengths[i]) * unit);
-    // The unit behind each line is zero.
-    EXPECT_EQ(std::string(t.starts[i] + lines.back().size(), unit), std::string(unit, '\0'));
   }
   g_runs.push_back(lines);
   return 0;
@@ -80,6 +79,7 @@ class ChunkLoading : public ::testing::Test {
     tw::ResetLineLoader();
     tw::SetLineRunWriter(nullptr);
     tw::SetLineMemoryAllocator(nullptr);
+    plat::SetSortsViewInputs(-1);
     plat::FailNthCall(plat::FaultSite::kEndOfFile, 0);
   }
 
@@ -308,6 +308,91 @@ TEST_F(ChunkLoading, AnInputCutShortIsAnErrorAndGrowthIsNotRead) {
   }
 }
 
+// A one-chunk plan takes a view of the input as its chunk where the sorts view inputs
+// (here wherever the platform makes views): the lines are those of a chunk buffer, narrow and wide,
+// with a mark, a last line without its line end and sizes of whole pages. Cut short after the first
+// line, the view ends loading with the error that names the input and nothing else, whether pages
+// were lost (they read as zeros, never as a crash) or only the end of the last page: also when the
+// zeros make a line too long, which is no error of its own then.
+TEST_F(ChunkLoading, AViewedInputGivesTheLinesOfABufferAndItsCutIsAnError) {
+  if (!plat::CanViewFiles()) GTEST_SKIP() << "no views of files here";
+  plat::SetSortsViewInputs(1);
+  const std::vector<std::string> lines = ScrambledNumbers(20000);
+  const std::string joined = Joined(lines);
+  ASSERT_GT(joined.size(), 65536u + 4096u);
+  auto planned = [this](const std::string& content, bool wide) {
+    g_runs.clear();
+    WriteInput(content, wide);
+    tw::TextSettings().firstLineLength = 6;
+    tw::TextSettings().memoryBudget = 4000000;  // one chunk
+    CapturedReport capture;
+    EXPECT_EQ(tw::PlanLineMemory(), 0);
+    report_ = MaskTimes(capture.Text());
+  };
+  const std::string mark = "\xEF\xBB\xBF";
+  const std::vector<std::string> contents = {joined, mark + "b\r\na\n\nlast",
+                                             std::string(4095, 'x') + "\n", std::string(4096, 'x'),
+                                             std::string(8191, 'y') + "\n"};
+  for (const std::string& narrow : contents) {
+    const bool marked = narrow.compare(0, 3, mark) == 0;
+    for (const bool wide : {false, true}) {
+      // Wide: the same text in 16-bit units, with the byte-order mark for the UTF-8 one.
+      const std::string content = !wide    ? narrow
+                                  : marked ? "\xFF\xFE" + WideAscii(narrow.substr(3))
+                                           : WideAscii(narrow);
+      tw::TextSettings().utf8Mark = !wide && marked;
+      g_runs.clear();
+      Load(content, static_cast<std::int64_t>(content.size()) + 2, wide);
+      const std::vector<std::string> buffered = AllLines();
+      tw::ResetLineLoader();
+      planned(content, wide);
+      LoadAll(tw::TextSettings().inputName, wide);
+      EXPECT_FALSE(tw::LineLoadingFailed()) << report_;
+      EXPECT_EQ(g_runs.size(), 1u);
+      EXPECT_EQ(AllLines(), buffered) << content.size() << " " << wide;
+      tw::ResetLineLoader();
+      tw::TextSettings().utf8Mark = false;
+    }
+  }
+  for (const std::uintmax_t cut : {std::uintmax_t{100}, std::uintmax_t{joined.size() - 3}}) {
+    planned(joined, false);
+    report_.clear();
+    const std::string what = std::to_string(cut);
+    LoadAll(tw::TextSettings().inputName, false,
+            [cut](const std::string& path) { std::filesystem::resize_file(path, cut); });
+    EXPECT_TRUE(tw::LineLoadingFailed()) << what;
+    EXPECT_EQ(report_,
+              Console("◆T \"") + folder_.File("in.txt") + Console("\"がソート中に短くなりました\n"))
+        << what;
+    tw::ResetLineLoader();
+  }
+}
+
+// Lines far shorter than the first one: the tables grow into what the memory limit
+// leaves beside the chunk, so an input that fits the limit with its tables is one run,
+// with the automatic budget and with a given one. (The tables used to stop at the
+// chunk's own size, so a file of 2 MB of short lines was written in many runs.)
+TEST_F(ChunkLoading, ShortLinesOfAnInputThatFitsTheLimitAreOneRun) {
+  std::vector<std::string> lines = {std::string(40, '0')};
+  for (int i = 0; i < 700000; ++i) lines.push_back(std::to_string(i * 7 % 10));
+  const std::string content = Joined(lines);
+  for (const std::int64_t budget : {std::int64_t{0}, std::int64_t{40000000}}) {
+    g_runs.clear();
+    WriteInput(content, false);
+    tw::TextSettings().firstLineLength = 41;
+    tw::TextSettings().memoryBudget = budget;
+    {
+      CapturedReport capture;
+      ASSERT_EQ(tw::PlanLineMemory(), 0) << budget;
+    }
+    LoadAll(tw::TextSettings().inputName, false);
+    EXPECT_FALSE(tw::LineLoadingFailed()) << report_;
+    EXPECT_EQ(g_runs.size(), 1u) << budget;
+    EXPECT_EQ(AllLines(), Sorted(lines)) << budget;
+    tw::ResetLineLoader();
+  }
+}
+
 TEST_F(ChunkLoading, AFailedRunStopsLoading) {
   tw::SetLineRunWriter(FailRun);
   std::vector<std::int64_t> r = Load("a\nb\nc\nd\n", 4);
@@ -372,6 +457,10 @@ TEST(LineTableSizing, NeverLargerThanTheChunk) {
     }
   }
   EXPECT_EQ(tw::LinesPerBlock(8000000, 80), 100000);
+  // Room beside the chunk holds more lines, but never more than the chunk can have.
+  EXPECT_EQ(tw::MaxTableLines(1000000, 40000000), 1000001);
+  EXPECT_EQ(tw::MaxTableLines(10000000, 40000000), 40000000 / 20);
+  EXPECT_EQ(tw::MaxTableLines(1000000, 0), tw::MaxTableLines(1000000));
 }
 
 struct BudgetCase {

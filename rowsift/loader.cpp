@@ -16,7 +16,12 @@
 // starts the next one.
 //
 // Reads stop after the input's size when it was opened: the sort takes that much of
-// it, and an input that ends before (cut short while it is read) is an error. With more than one
+// it, and an input that ends before (cut short while it is read) is an error. An input
+// that is one chunk may be a view of the file instead (see sortmemory.h): then all of
+// it is in from the start, nothing is read, and nothing is ever written into the
+// chunk. A viewed file that is cut short meanwhile gives zeros for the bytes it lost
+// (see mapping.h); once the last run is written, and before any error is reported, the
+// loader asks whether the view is still whole, and a cut is the error. With more than one
 // sort thread, a large fill is read on a thread of its own in pieces (BackgroundRead), and records
 // are found and keyed in each piece as soon as it is in.
 #include "rowsift/loader.h"
@@ -83,6 +88,13 @@ std::int64_t ChunkLoader::LoadNextRecordWide() {
 
 bool ChunkLoader::Open() {
   started_ = true;
+  if (InputIsViewed(*memory_)) {
+    inputSize_ = memory_->view.size;
+    readTotal_ = inputSize_;
+    dataEnd_ = inputSize_;
+    endOfInput_ = true;
+    return true;
+  }
   inputSize_ = plat::FileSize(settings_.inputName);
   file_ = plat::OpenFile(settings_.inputName, plat::OpenMode::kRead);
   if (inputSize_ < 0 || file_ == plat::kNoFile) {
@@ -131,8 +143,8 @@ std::int64_t ChunkLoader::LoadNext() {
         // quotes are left open it has no end a run could keep.
         if (end - begin <= static_cast<std::size_t>(kLongestRecord) &&
             QuoteLeftOpen<Unit>(begin, end)) {
-          ReportError("\"%s\"の最後のレコードの引用符が閉じていません",
-                      settings_.inputName.c_str());
+          ReportLoadError("\"%s\"の最後のレコードの引用符が閉じていません",
+                          settings_.inputName.c_str());
           finished_ = true;
           return -1;
         }
@@ -140,14 +152,15 @@ std::int64_t ChunkLoader::LoadNext() {
                       static_cast<std::int64_t>(end - begin));
       }
       if (static_cast<std::int64_t>(end - begin) > kLongestRecord + 1) {
-        ReportError("最大レコード長[65535]を越えています");
+        ReportLoadError("最大レコード長[65535]を越えています");
         finished_ = true;
         return -1;
       }
     } else if (endOfInput_) {
       finished_ = true;
       Close();
-      return rowCount_ > 0 && !FlushChunk() ? -1 : 0;
+      if (rowCount_ > 0 && !FlushChunk()) return -1;
+      return ViewedInputCutShort() ? -1 : 0;
     }
     if (!Refill()) {
       finished_ = true;
@@ -267,9 +280,25 @@ bool ChunkLoader::InputCutShort() {
   return false;
 }
 
+// A viewed input that lost bytes since the view was made: reports the cut and returns
+// true. What was loaded from it since then is no whole input (the lost bytes read as
+// zeros).
+bool ChunkLoader::ViewedInputCutShort() {
+  if (!InputIsViewed(*memory_) || plat::ViewIsWhole(memory_->view)) return false;
+  InputCutShort();
+  return true;
+}
+
+// An error of loading; on a viewed input that lost bytes meanwhile the cut is the
+// error (the bytes that led to this one may be the zeros in place of the lost ones).
+template <typename... Args>
+void ChunkLoader::ReportLoadError(const char* format, Args... args) {
+  if (!ViewedInputCutShort()) ReportError(format, args...);
+}
+
 std::int64_t ChunkLoader::AddRow(std::int64_t offset, std::int64_t length, std::int64_t taken) {
   if (length > kLongestRecord) {
-    ReportError("最大レコード長[65535]を越えています");
+    ReportLoadError("最大レコード長[65535]を越えています");
     finished_ = true;
     return -1;
   }
@@ -289,7 +318,7 @@ std::int64_t ChunkLoader::AddRow(std::int64_t offset, std::int64_t length, std::
       return -1;
     }
     if (!HasRoom(entryBytes)) {
-      ReportError(kSortMemoryMessage);
+      ReportLoadError(kSortMemoryMessage);
       finished_ = true;
       return -1;
     }

@@ -31,7 +31,9 @@ constexpr std::int64_t kLongestRecord = 65535;  // bytes (narrow) or units (wide
 // one chunk nor many runs sort it.
 // The input is read up to the size it had when it was opened: what it grows by
 // meanwhile is not read, and an input that ends before that size (cut short while it
-// is sorted) is an error, never a shorter result.
+// is sorted) is an error, never a shorter result. A viewed input (one chunk, see
+// sortmemory.h) is the same: cut short before its last run is written, it is that
+// error.
 class ChunkLoader {
  public:
   ChunkLoader(const SortSettings& settings, const KeyLayout& layout, SortMemory* memory);
@@ -69,6 +71,9 @@ class ChunkLoader {
   bool Refill();
   bool TakeReadAhead();
   bool InputCutShort();
+  bool ViewedInputCutShort();
+  template <typename... Args>
+  void ReportLoadError(const char* format, Args... args);
   bool FlushChunk();
   std::int64_t AddRow(std::int64_t offset, std::int64_t length, std::int64_t taken);
   std::int64_t KeyRecord(const char* record, std::uint32_t length, std::uint64_t* sortKey);

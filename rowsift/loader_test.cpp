@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "common/platform/files.h"
+#include "common/platform/mapping.h"
 #include "common/testcapture.h"
 #include "common/workfile.h"
 #include "tests/support/testsupport.h"
@@ -103,6 +104,17 @@ class LoaderFixture {
     return r;
   }
   const std::string& input() const { return input_; }
+
+  // Takes a view of the input as the chunk, in place of the chunk buffer, as the
+  // memory plan does for an input that is one chunk.
+  bool ViewInput() {
+    std::free(memory_.chunk);
+    memory_.chunk = nullptr;
+    if (!plat::ViewFile(input_, memory_.capacity, &memory_.view)) return false;
+    memory_.chunk = const_cast<char*>(memory_.view.data);
+    memory_.capacity = memory_.view.size;
+    return true;
+  }
 
   // Whether narrow records are in key order.
   bool InKeyOrder(const std::vector<std::string>& records) const {
@@ -326,6 +338,49 @@ TEST(ChunkLoaderTest, AnInputCutShortIsAnErrorAndGrowthIsNotRead) {
       for (int run = 0; run < fixture.runs(); ++run) all += fixture.Run(run);
       EXPECT_EQ(all.size(), content.size() + (wide ? 2 : 1) * 60) << what;  // CR LF ends
       EXPECT_EQ(all.find(wide ? Utf16(u"late") : "late"), std::string::npos) << what;
+    }
+  }
+}
+
+// An input viewed as the one chunk (no chunk buffer) gives the run a chunk buffer
+// gives, narrow and wide. Cut short after its first record, loading ends with the
+// error that names the input and nothing else, whether pages were lost (they read as
+// zeros, never as a crash) or only the end of the last page: also when the zeros make
+// a record too long, which is no error of its own then.
+TEST(ChunkLoaderTest, AViewedInputGivesTheSameRunAndItsCutIsAnError) {
+  if (!plat::CanViewFiles()) GTEST_SKIP() << "no views of files here";
+  std::string text;
+  for (int i = 9000; i > 0; --i) text += "r" + std::to_string(100000 + i * 7 % 9000) + ",x\n";
+  ASSERT_GT(text.size(), 65536u + 4096u);
+  struct Cut {
+    std::uintmax_t to;  // the new size, as bytes of the narrow text
+    const char* what;
+  };
+  for (const bool wide : {false, true}) {
+    const std::string content = wide ? Utf16(std::u16string(text.begin(), text.end())) : text;
+    const std::int64_t capacity = static_cast<std::int64_t>(content.size()) + 16;
+    LoaderFixture buffered(content, wide, false, capacity, 20000);
+    ASSERT_EQ(buffered.LoadAll(), 0);
+    const std::string expected = buffered.Run(0);
+    LoaderFixture viewed(content, wide, false, capacity, 20000);
+    ASSERT_TRUE(viewed.ViewInput());
+    ASSERT_EQ(viewed.LoadAll(), 0);
+    EXPECT_EQ(viewed.runs(), 1);
+    EXPECT_EQ(viewed.Run(0), expected) << wide;
+    for (const Cut cut : {Cut{100, "pages lost"}, Cut{text.size() - 3, "inside the last page"}}) {
+      const std::string what = std::string(wide ? "wide, " : "narrow, ") + cut.what;
+      LoaderFixture fixture(content, wide, false, capacity, 20000);
+      ASSERT_TRUE(fixture.ViewInput());
+      twtest::CapturedReport capture;
+      const std::uintmax_t to = wide ? 2 * cut.to : cut.to;
+      EXPECT_EQ(fixture.LoadAll(
+                    [to](const std::string& path) { std::filesystem::resize_file(path, to); }),
+                -1)
+          << what;
+      EXPECT_EQ(twtest::MaskTimes(capture.Text()),
+                twtest::Console("◆T \"") + fixture.input() +
+                    twtest::Console("\"がソート中に短くなりました\n"))
+          << what;
     }
   }
 }

@@ -21,6 +21,10 @@
 // are filled once, front to back, and a fault for every 4 KB of fresh memory would
 // cost more than the sort itself. Neither is cleared: every byte is written before it
 // is read.
+//
+// When the whole input is one chunk, the chunk is a read-only view of the input file
+// where views pay (plat::SortsViewInputs): no fresh pages for data the file cache holds, and no
+// copy. The plan and its memory line are the same as with a chunk buffer.
 #include "rowsift/sortmemory.h"
 
 #include <algorithm>
@@ -162,6 +166,31 @@ std::int64_t ChunkWithin(std::int64_t size, std::int64_t lineLength, std::int64_
   return chunk;
 }
 
+// A wide input of odd size ends in half a unit, which the loader completes with a
+// zero byte: that needs a chunk buffer of its own.
+bool ViewFits(const SortSettings& s, std::int64_t size) {
+  return !(s.wide && size % 2 != 0);
+}
+
+// Takes a plan of the whole input as one chunk with a view of the input as the chunk
+// and the table as the only memory allocated. False, with nothing kept, when there is
+// no view or no table: the plan then allocates a chunk buffer as usual.
+bool ViewWholeInput(const SortSettings& s, std::int64_t size, const SortPlan& plan, SortMemory* m) {
+  if (!plat::SortsViewInputs() || plan.chunk < size || !ViewFits(s, size)) return false;
+  if (!plat::ViewFile(s.inputName, plan.chunk, &m->view)) return false;
+  if (ViewFits(s, m->view.size)) {
+    m->table = static_cast<unsigned char*>(g_allocate(static_cast<std::size_t>(plan.table)));
+  }
+  if (m->table == nullptr) {
+    plat::EndView(&m->view);
+    return false;
+  }
+  m->chunk = const_cast<char*>(m->view.data);
+  m->capacity = m->view.size;
+  m->tableBytes = plan.table;
+  return true;
+}
+
 }  // namespace
 
 bool FitsMemory(std::int64_t size, std::int64_t lineLength, std::int64_t keyWidth,
@@ -205,6 +234,11 @@ int PlanSortMemory(const SortSettings& s, SortMemory* m) {
   // on (of the plan, not of a budget far larger than the input needs, whose tenths
   // would all give the same plan).
   const SortPlan whole = PlanWithin(s, size, lineLength, budget);
+  if (ViewWholeInput(s, size, whole, m)) {
+    PrintSetting("◇ソート用のメモリを %dMB使用します(A)\n",
+                 static_cast<int>((whole.chunk + whole.table) / kMegabyte));
+    return 0;
+  }
   const std::int64_t planned = std::min(budget, whole.chunk + whole.table);
   SortPlan tried;
   for (int tenths = 10; tenths >= 1; --tenths) {
@@ -239,7 +273,11 @@ void SetSortMemoryAllocator(void* (*allocate)(std::size_t)) {
 }
 
 void ReleaseSortMemory(SortMemory* m) {
-  plat::FreeLargeBuffer(m->chunk);
+  if (InputIsViewed(*m)) {
+    plat::EndView(&m->view);
+  } else {
+    plat::FreeLargeBuffer(m->chunk);
+  }
   plat::FreeLargeBuffer(m->table);
   m->chunk = nullptr;
   m->table = nullptr;

@@ -15,12 +15,20 @@
 // between them. A full table ends the chunk: its rows are sorted and written as a run
 // and loading goes on. The chunk buffer and the table together stay within the
 // amount the memory line reports.
+//
+// An input that the plan takes as one chunk is, where views pay
+// (plat::SortsViewInputs), not read into a chunk buffer at all: the chunk is a read-only view of
+// the input file (plat::ViewFile), whose pages the system's file cache holds already, and the table
+// is the only memory allocated. The memory line counts the view like the chunk buffer
+// it stands for: its pages are in memory while the sort works on them, though they are
+// the file's, shared with the file cache, and the system may drop and read them again.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 
+#include "common/platform/mapping.h"
 #include "rowsift/settings.h"
 
 namespace tw {
@@ -33,12 +41,18 @@ struct SortRow {
 };
 
 struct SortMemory {
-  char* chunk = nullptr;           // chunk buffer: capacity + 2 bytes
+  char* chunk = nullptr;           // chunk buffer: capacity + 2 bytes, or the view's bytes
   std::int64_t capacity = 0;       // bytes of input the chunk buffer holds
   unsigned char* table = nullptr;  // record table: rows from the start, key entries from the end
   std::int64_t tableBytes = 0;     // size of the record table
   bool keepsKeyEntries = false;    // rows have key entries
+  plat::FileView view;             // the input as one read-only chunk, when it is viewed
 };
+
+// True when the chunk is a view of the whole input (read-only; nothing is read into it).
+inline bool InputIsViewed(const SortMemory& memory) {
+  return memory.view.data != nullptr;
+}
 
 // A key entry: 4 bytes of key length, 2 bytes of record length, the encoded keys;
 // entries start at multiples of 4 bytes.

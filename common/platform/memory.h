@@ -24,4 +24,8 @@ void FreeLockedMemory(void* memory, std::size_t n);
 void* AllocateLargeBuffer(std::size_t n);
 void FreeLargeBuffer(void* memory);
 
+// Whether large buffers get huge pages: on Linux when transparent huge pages are
+// enabled ("always" or "madvise"); never elsewhere.
+bool LargeBuffersUseHugePages();
+
 }  // namespace plat

@@ -74,6 +74,21 @@ void* AllocateLargeBuffer(std::size_t n) {
   return memory;
 }
 
+bool LargeBuffersUseHugePages() {
+#ifdef MADV_HUGEPAGE
+  std::FILE* setting = std::fopen("/sys/kernel/mm/transparent_hugepage/enabled", "r");
+  if (setting == nullptr) return false;
+  char line[128] = {};
+  const bool read = std::fgets(line, sizeof line, setting) != nullptr;
+  std::fclose(setting);
+  // The setting in use is the one in brackets: "always [madvise] never".
+  return read &&
+         (std::strstr(line, "[always]") != nullptr || std::strstr(line, "[madvise]") != nullptr);
+#else
+  return false;
+#endif
+}
+
 void FreeLargeBuffer(void* memory) {
   if (memory == nullptr) return;
   std::free(memory);

@@ -39,4 +39,8 @@ void FreeLargeBuffer(void* memory) {
   std::free(memory);
 }
 
+bool LargeBuffersUseHugePages() {
+  return false;
+}
+
 }  // namespace plat

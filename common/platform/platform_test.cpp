@@ -10,6 +10,7 @@
 
 #include "common/platform/console.h"
 #include "common/platform/files.h"
+#include "common/platform/mapping.h"
 #include "common/platform/memory.h"
 #include "common/platform/process.h"
 #include "common/platform/registry.h"
@@ -17,8 +18,12 @@
 
 #ifndef _WIN32
 #include <signal.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <filesystem>
 #endif
 
 namespace {
@@ -39,7 +44,7 @@ class FaultFree : public ::testing::Test {
   void TearDown() override {
     for (plat::FaultSite site :
          {plat::FaultSite::kOpen, plat::FaultSite::kWrite, plat::FaultSite::kClose,
-          plat::FaultSite::kRename, plat::FaultSite::kEndOfFile}) {
+          plat::FaultSite::kRename, plat::FaultSite::kEndOfFile, plat::FaultSite::kMap}) {
       plat::FailNthCall(site, 0);
     }
   }
@@ -947,6 +952,134 @@ TEST(PlatformPosix, AChildKilledByASignalGives128PlusTheSignal) {
 void WriteInterruptNote() {
   const char note[] = "handler ran\n";
   (void)::write(2, note, sizeof note - 1);
+}
+
+// ---- Views of files ----
+
+// A file of `size` bytes that tells its places apart: byte i is 'a' + i % 26, and
+// every 1000th byte is a line feed.
+std::string PatternOf(std::size_t size) {
+  std::string bytes(size, '\0');
+  for (std::size_t i = 0; i < size; ++i) bytes[i] = i % 1000 == 999 ? '\n' : 'a' + i % 26;
+  return bytes;
+}
+
+using PlatformViews = FaultFree;
+
+// A view holds the file's bytes, at sizes around and at whole pages; it is refused
+// for what is no regular file, for an empty file and for one larger than asked.
+TEST_F(PlatformViews, AViewHoldsTheWholeFileAndOnlyRegularFilesAreViewed) {
+  ASSERT_TRUE(plat::CanViewFiles());
+  TempFolder dir;
+  const std::string path = dir.File("f.txt");
+  for (std::size_t size : {std::size_t{1}, std::size_t{4095}, std::size_t{4096}, std::size_t{4097},
+                           std::size_t{3 * 4096}, std::size_t{100000}}) {
+    const std::string bytes = PatternOf(size);
+    WriteFileBytes(path, bytes);
+    plat::FileView view;
+    ASSERT_TRUE(plat::ViewFile(path, 100000, &view)) << size;
+    EXPECT_EQ(std::string(view.data, static_cast<std::size_t>(view.size)), bytes) << size;
+    EXPECT_TRUE(plat::ViewIsWhole(view)) << size;
+    plat::EndView(&view);
+    EXPECT_EQ(view.data, nullptr);
+  }
+  plat::FileView view;
+  EXPECT_FALSE(plat::ViewFile(path, 99999, &view));
+  WriteFileBytes(path, "");
+  EXPECT_FALSE(plat::ViewFile(path, 100, &view));
+  EXPECT_FALSE(plat::ViewFile(dir.File("missing.txt"), 100, &view));
+  EXPECT_FALSE(plat::ViewFile(dir.path(), 100, &view));
+  ASSERT_EQ(::mkfifo(dir.File("fifo").c_str(), 0600), 0);
+  EXPECT_FALSE(plat::ViewFile(dir.File("fifo"), 100, &view));
+  EXPECT_EQ(view.data, nullptr);
+  plat::EndView(&view);  // safe on a view that was never made
+}
+
+// A file cut short while it is viewed: the pages it lost read as zeros instead of
+// ending the program by SIGBUS, and the view is no longer whole; a cut inside the
+// last page (no page lost) is seen by the size. Growth leaves the view whole.
+TEST_F(PlatformViews, AFileCutShortWhileViewedReadsZerosAndIsNoLongerWhole) {
+  TempFolder dir;
+  const std::string path = dir.File("f.txt");
+  const std::string bytes = PatternOf(5 * 4096);
+  struct Cut {
+    std::uintptr_t to;     // the file's new size
+    std::uintptr_t probe;  // a byte read after the cut
+  };
+  for (const Cut cut : {Cut{100, 3 * 4096 + 5}, Cut{0, 10}, Cut{5 * 4096 - 10, 5 * 4096 - 5}}) {
+    const std::string what = std::to_string(cut.to);
+    WriteFileBytes(path, bytes);
+    plat::FileView view;
+    ASSERT_TRUE(plat::ViewFile(path, 1 << 20, &view)) << what;
+    EXPECT_EQ(view.data[cut.probe], bytes[cut.probe]) << what;
+    std::filesystem::resize_file(path, cut.to);
+    EXPECT_EQ(view.data[cut.probe], '\0') << what;
+    EXPECT_EQ(view.data[view.size - 1], '\0') << what;
+    EXPECT_FALSE(plat::ViewIsWhole(view)) << what;
+    plat::EndView(&view);
+  }
+  WriteFileBytes(path, bytes);
+  plat::FileView view;
+  ASSERT_TRUE(plat::ViewFile(path, 1 << 20, &view));
+  WriteFileBytes(path, bytes + "more");
+  EXPECT_TRUE(plat::ViewIsWhole(view));
+  plat::EndView(&view);
+}
+
+// Under the fault seam a "map" refuses the view, and an "eof" finds it cut short.
+TEST_F(PlatformViews, TheFaultSeamRefusesAViewAndCutsOneShort) {
+  TempFolder dir;
+  const std::string path = dir.File("f.txt");
+  WriteFileBytes(path, "content\n");
+  plat::FileView view;
+  plat::FailNthCall(plat::FaultSite::kMap, 1);
+  EXPECT_FALSE(plat::ViewFile(path, 100, &view));
+  ASSERT_TRUE(plat::ViewFile(path, 100, &view));
+  plat::FailNthCall(plat::FaultSite::kEndOfFile, 1);
+  EXPECT_FALSE(plat::ViewIsWhole(view));
+  EXPECT_TRUE(plat::ViewIsWhole(view));
+  plat::EndView(&view);
+}
+
+// The sorts view their inputs where large buffers have no huge pages (whose 2 MB
+// pages gather records faster than the file cache's 4 KB ones); a test may say.
+TEST_F(PlatformViews, SortsViewInputsWhereLargeBuffersHaveNoHugePages) {
+  EXPECT_EQ(plat::SortsViewInputs(), !plat::LargeBuffersUseHugePages());
+  plat::SetSortsViewInputs(1);
+  EXPECT_TRUE(plat::SortsViewInputs());
+  plat::SetSortsViewInputs(0);
+  EXPECT_FALSE(plat::SortsViewInputs());
+  plat::SetSortsViewInputs(-1);
+  EXPECT_EQ(plat::SortsViewInputs(), !plat::LargeBuffersUseHugePages());
+}
+
+// Whether a program ended by the action that took SIGBUS before the views' handler: the
+// signal itself, or (in a sanitizer build) the sanitizer's report and its failure status.
+bool EndedByBusError(int status) {
+  if (WIFSIGNALED(status)) return WTERMSIG(status) == SIGBUS;
+  return WIFEXITED(status) && WEXITSTATUS(status) != 0;
+}
+
+// The handler of the views takes only their own faults: any other SIGBUS (a page of
+// a mapping that is not a view, a signal sent) ends the program as before.
+TEST(PlatformPosixDeathTest, ABusErrorOutsideTheViewsStillEndsTheProgram) {
+  TempFolder dir;
+  const std::string path = dir.File("f.txt");
+  WriteFileBytes(path, PatternOf(3 * 4096));
+  plat::FileView view;
+  ASSERT_TRUE(plat::ViewFile(path, 1 << 20, &view));  // the handler is in place
+  EXPECT_EXIT(::raise(SIGBUS), EndedByBusError, "");
+  EXPECT_EXIT(
+      {
+        plat::FileHandle file = plat::OpenFile(path, plat::OpenMode::kRead);
+        void* other = ::mmap(nullptr, 3 * 4096, PROT_READ, MAP_PRIVATE, static_cast<int>(file), 0);
+        std::filesystem::resize_file(path, 10);
+        volatile char byte = static_cast<const char*>(other)[2 * 4096];
+        (void)byte;
+        ::_exit(0);
+      },
+      EndedByBusError, "");
+  plat::EndView(&view);
 }
 
 TEST(PlatformPosixDeathTest, AnInterruptCallsTheHandlerThenEndsWithOne) {
