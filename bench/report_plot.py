@@ -31,6 +31,7 @@ SWEEP = [
 KEPT_SECTIONS = [
     "## The cost of the stable order",
     "## The merge's loser tree",
+    "## Sorting out of a view of the input",
     "## Where the time goes",
 ]
 NAN = float("nan")
