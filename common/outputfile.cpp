@@ -54,10 +54,12 @@ bool MakeTempBeside(const std::string& target, std::string* made) {
 
 // Once the result is in place the run has succeeded: an interrupt from then on waits
 // for the program's normal end instead of ending it with a failure status over a
-// complete output. The deferral is never let go.
+// complete output. The deferral is let go only by LetInterruptsInAgain: never by the
+// program's end (no static destructor lets in a signal that waited).
+plat::InterruptsDeferred* g_heldToTheEnd = nullptr;
+
 void HoldInterruptsToTheEnd() {
-  static const plat::InterruptsDeferred* const held = new plat::InterruptsDeferred();
-  (void)held;
+  if (g_heldToTheEnd == nullptr) g_heldToTheEnd = new plat::InterruptsDeferred();
 }
 
 void ForgetTemp(bool remove) {
@@ -174,6 +176,11 @@ bool CommitOutputFile(OutputFile* output) {
   if (!renamed) AbandonOutputFile(output);
   output->writePath.clear();
   return renamed;
+}
+
+void LetInterruptsInAgain() {
+  delete g_heldToTheEnd;
+  g_heldToTheEnd = nullptr;
 }
 
 void AbandonOutputFile(OutputFile* output) {

@@ -33,6 +33,9 @@ bool BeginOutputFile(OutputFile* output);
 // is then removed and the target is as it was. Once it is in place, an interrupt waits
 // for the program's normal end: the run has succeeded.
 bool CommitOutputFile(OutputFile* output);
+// Ends the hold on interrupts that a commit put in place, on the thread that committed:
+// for a process that goes on to other work after a result (the tests).
+void LetInterruptsInAgain();
 // Removes the temporary file of a result that failed; the target stays as it was.
 void AbandonOutputFile(OutputFile* output);
 // How DeliverFileAsOutput ended.

@@ -43,7 +43,14 @@ TEST(OutputFile, CheckingChangesNothingAndRefusesWhatCannotBeWritten) {
   EXPECT_EQ(twtest::ReadFileBytes(folder.File("old.txt")), "old");
 }
 
+// A commit holds interrupts back for the rest of the process; the tests that commit let
+// them in again, so that the tests after them see interrupts as a program does.
+struct InterruptsLetInAtEnd {
+  ~InterruptsLetInAtEnd() { tw::LetInterruptsInAgain(); }
+};
+
 TEST(OutputFile, TheResultReplacesTheTargetOnlyWhenCommitted) {
+  InterruptsLetInAtEnd letIn;
   twtest::TempFolder folder;
   std::string target = folder.File("out.txt");
   twtest::WriteFileBytes(target, "old");
@@ -85,6 +92,7 @@ TEST(OutputFile, TheResultReplacesTheTargetOnlyWhenCommitted) {
 }
 
 TEST(OutputFile, AFinishedFileIsDeliveredWhole) {
+  InterruptsLetInAtEnd letIn;
   twtest::TempFolder folder;
   std::string run = folder.File("run.000");
   std::string target = folder.File("out.txt");
