@@ -11,9 +11,16 @@ for config in linux asan windows tsan; do
   echo "=== $config: build"
   "$root/scripts/build.sh" "$config"
   if [ "$config" = windows ]; then
-    # Make the Wine prefix once before the tests, so that parallel tests do not race.
-    WINEPREFIX="$root/build/windows/wineprefix" WINEDEBUG=-all LC_ALL=ja_JP.UTF-8 \
+    # Make the Wine prefix once before the tests, so that parallel tests do not race,
+    # and keep its server running between them (it ends by itself 30 s after the last
+    # test): a test started while the server of the one before is shutting down can
+    # fail to start at all.
+    (
+      export WINEPREFIX="$root/build/windows/wineprefix" WINEDEBUG=-all LC_ALL=ja_JP.UTF-8
       WINEDLLOVERRIDES="mscoree,mshtml=" wineboot -i >/dev/null 2>&1 || true
+      wineserver -w || true
+      wineserver -p30 || true
+    )
   fi
   echo "=== $config: test"
   if [ "$config" = tsan ]; then
