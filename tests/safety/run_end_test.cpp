@@ -173,14 +173,7 @@ bool HasTemporaryOutput(const std::vector<std::string>& names) {
 
 // True once a sort has made its private work folder and a run file in it.
 bool RunFileWritten(const std::string& workFolder) {
-  std::vector<std::string> folders;
-  plat::ListFolder(workFolder, &folders);
-  for (const std::string& folder : folders) {
-    std::vector<std::string> names;
-    plat::ListFolder(workFolder + "/" + folder, &names);
-    if (!names.empty()) return true;
-  }
-  return false;
+  return SomePrivateFile(workFolder, [](const std::string&) { return true; });
 }
 
 // Waits (at most about ten seconds) until `ready` holds.

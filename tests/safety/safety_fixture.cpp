@@ -101,17 +101,24 @@ int WaitForStatus(int pid) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
-bool MergeIsRunning(const std::string& workFolder) {
+bool SomePrivateFile(const std::string& workFolder,
+                     const std::function<bool(const std::string&)>& matches) {
   std::vector<std::string> folders;
   plat::ListFolder(workFolder, &folders);
   for (const std::string& folder : folders) {
     std::vector<std::string> names;
     plat::ListFolder(workFolder + "/" + folder, &names);
     for (const std::string& name : names) {
-      if (name.size() > 4 && name.compare(name.size() - 4, 4, ".def") == 0) return true;
+      if (matches(name)) return true;
     }
   }
   return false;
+}
+
+bool MergeIsRunning(const std::string& workFolder) {
+  return SomePrivateFile(workFolder, [](const std::string& name) {
+    return name.size() > 4 && name.compare(name.size() - 4, 4, ".def") == 0;
+  });
 }
 #endif
 

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -65,6 +66,9 @@ bool HasLine(const std::string& err, const std::string& line);
 int WaitForStatus(int pid);
 // True while a sort's merge runs: its list file lies in the private work folder.
 bool MergeIsRunning(const std::string& workFolder);
+// True when a file of a private folder inside `workFolder` has a name that `matches`.
+bool SomePrivateFile(const std::string& workFolder,
+                     const std::function<bool(const std::string&)>& matches);
 #endif
 
 }  // namespace safetytest
