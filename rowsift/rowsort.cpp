@@ -1,6 +1,6 @@
-// The in-memory sort of a chunk's rows: sort keys, then the quicksort with the row
-// comparison of the chunk's kind inlined, on the sort threads (the same order on any
-// number of them), then rows with equal keys in the order of their offsets.
+// The in-memory sort of a chunk's rows: sort keys, then the radix sort on them with the
+// row comparison of the chunk's kind inlined for what they leave open, on the sort threads (the
+// same order on any number of them), then rows with equal keys in the order of their offsets.
 #include "rowsift/rowsort.h"
 
 #include <algorithm>
@@ -50,13 +50,14 @@ int CompareKeyEntries(const SortMemory& memory, const SortRow& a, const SortRow&
   return CompareEncodedKeys(x + skip, aBytes - skip, y + skip, bBytes - skip);
 }
 
-// Sorts with the keys' comparison `compare`, rows with equal keys by their offsets
-// (their input order).
+// Sorts by the rows' sort keys, then with the keys' comparison `compare` where they are
+// equal; rows with equal keys by their offsets (their input order).
 template <typename Compare>
 void SortWith(SortRow* rows, std::int32_t n, Compare compare) {
   auto byOffset = [](const SortRow& a, const SortRow& b) { return a.offset < b.offset; };
-  SortRecordsStable(
-      n, SortThreads(), [&](std::int32_t i, std::int32_t j) { return compare(rows[i], rows[j]); },
+  SortKeyedRecordsStable(
+      n, SortThreads(), [rows](std::int32_t i) { return rows[i].key; },
+      [&](std::int32_t i, std::int32_t j) { return compare(rows[i], rows[j]); },
       [&](std::int32_t i, std::int32_t j) { std::swap(rows[i], rows[j]); },
       [&](std::int32_t begin, std::int32_t end) { std::sort(rows + begin, rows + end, byOffset); });
 }

@@ -1,8 +1,8 @@
 // The in-memory sort of a chunk's rows.
 //
-// Rows compare in the one key order of CompareKeyAreas. To keep the partitions of
-// the quicksort inside the row array, each row carries a 64-bit sort key made when
-// it is loaded:
+// Rows compare in the one key order of CompareKeyAreas. So that the rows are sorted
+// inside the row array by the bytes of a number (sortcore/radixsort.h), each row
+// carries a 64-bit sort key made when it is loaded:
 //   - when the rows keep no key entries (one string key of at most 8 bytes or 4
 //     units, or one number key): the key itself as a big-endian number (a string's
 //     bytes or units zero-padded, a number's OrderedDoubleBits), inverted when
