@@ -8,12 +8,24 @@
 // write, its close) is reported on the console and remembered, so that the caller
 // learns from CloseWorkFile that the file is incomplete.
 //
+// A program that writes while it works out what comes next (a merge) may have the
+// writer write behind: a full buffer is handed to a thread of the writer's, which
+// writes it while the caller fills a second buffer, so that the copy into the
+// system's file cache runs on another core. The file gets the same bytes in the same
+// order; a write of the thread that fails is reported when the caller next hands a
+// buffer over or closes the file.
+//
 // Paths are kept whole in std::string; no buffer size ever cuts one.
 #include "common/workfile.h"
 
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
+#include <system_error>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include "common/platform/files.h"
@@ -112,9 +124,105 @@ bool AllocateBuffer(WorkFileWriter* w) {
   return false;
 }
 
-// Writes what the buffer holds; false (after the disk message) when that fails.
+// The thread that writes behind the caller, and the buffer it writes. It lives from
+// the first buffer handed over to the close of the file; it is never destroyed by the
+// exit of the program (a program that ends on an error does not wait for it).
+struct BehindWriter {
+  std::mutex mutex;
+  std::condition_variable wake;
+  std::thread thread;
+  char* spare = nullptr;   // the second buffer: being written, or free
+  std::int32_t bytes = 0;  // bytes of `spare` to write; 0 when the thread is idle
+  plat::FileHandle handle = plat::kNoFile;
+  bool failed = false;  // a write of the thread failed
+  bool stop = false;    // the thread ends when idle
+};
+
+bool g_writesBehind = false;       // SetWorkFileWritesBehind
+BehindWriter* g_behind = nullptr;  // while a file is written behind
+
+void WriteBehindLoop(BehindWriter* b) {
+  std::unique_lock<std::mutex> lock(b->mutex);
+  for (;;) {
+    b->wake.wait(lock, [b] { return b->bytes > 0 || b->stop; });
+    if (b->bytes == 0) return;
+    const char* data = b->spare;
+    const std::int32_t n = b->bytes;
+    const plat::FileHandle handle = b->handle;
+    lock.unlock();
+    const bool written = plat::WriteFile(handle, data, static_cast<std::size_t>(n)) == n;
+    lock.lock();
+    if (!written) b->failed = true;
+    b->bytes = 0;
+    b->wake.notify_all();
+  }
+}
+
+// Starts the thread and its buffer (the size of the writer's) for the open file; false (the caller
+// writes itself) when either cannot be had.
+bool StartWritingBehind(const WorkFileWriter& w) {
+  char* spare = static_cast<char*>(g_allocate(static_cast<std::size_t>(w.capacity)));
+  if (spare == nullptr) return false;
+  auto* b = new BehindWriter;
+  b->spare = spare;
+  b->handle = w.handle;
+  try {
+    b->thread = plat::StartThreadWithoutInterrupts(WriteBehindLoop, b);
+  } catch (const std::system_error&) {
+    std::free(spare);
+    delete b;
+    return false;
+  }
+  g_behind = b;
+  return true;
+}
+
+// Waits until the thread has written what it was given; false when any of its writes
+// failed.
+bool WaitForWritesBehind() {
+  BehindWriter* b = g_behind;
+  if (b == nullptr) return true;
+  std::unique_lock<std::mutex> lock(b->mutex);
+  b->wake.wait(lock, [b] { return b->bytes == 0; });
+  return !b->failed;
+}
+
+// Hands the full buffer to the thread and takes its free one in exchange; false when
+// an earlier write of the thread failed.
+bool HandOverBuffer(WorkFileWriter* w) {
+  BehindWriter* b = g_behind;
+  {
+    std::unique_lock<std::mutex> lock(b->mutex);
+    b->wake.wait(lock, [b] { return b->bytes == 0; });
+    if (b->failed) return false;
+    std::swap(w->buffer, b->spare);
+    b->bytes = w->fill;
+  }
+  b->wake.notify_all();
+  w->fill = 0;
+  return true;
+}
+
+// Ends the thread of the file being closed (after its last write) and frees its buffer.
+void StopWritingBehind() {
+  BehindWriter* b = g_behind;
+  if (b == nullptr) return;
+  {
+    std::lock_guard<std::mutex> lock(b->mutex);
+    b->stop = true;
+  }
+  b->wake.notify_all();
+  b->thread.join();
+  std::free(b->spare);
+  delete b;
+  g_behind = nullptr;
+}
+
+// Writes what the buffer holds, or hands it to the thread that writes behind; false
+// when that fails (the caller prints the disk message).
 bool FlushBuffer(WorkFileWriter* w) {
   if (w->fill == 0) return true;
+  if (g_writesBehind && (g_behind != nullptr || StartWritingBehind(*w))) return HandOverBuffer(w);
   if (plat::WriteFile(w->handle, w->buffer, static_cast<std::size_t>(w->fill)) != w->fill) {
     return false;
   }
@@ -150,8 +258,19 @@ int WriteSlowly(const std::string& path, const void* bytes, std::int64_t n, Work
     w.fill += static_cast<std::int32_t>(n);
     return static_cast<int>(n);
   }
-  // The buffer first, then the new bytes straight from the caller, in call order.
-  if (!FlushBuffer(&w) || plat::WriteFile(w.handle, bytes, static_cast<std::size_t>(n)) != n) {
+  // The buffer first, then the new bytes straight from the caller, in call order;
+  // behind the caller, bytes that fit the next buffer go into it.
+  if (!FlushBuffer(&w)) {
+    ReportWriteFailure(&w);
+    return -1;
+  }
+  if (g_behind != nullptr && n < w.capacity) {
+    std::memcpy(w.buffer, bytes, static_cast<std::size_t>(n));
+    w.fill = static_cast<std::int32_t>(n);
+    return static_cast<int>(n);
+  }
+  if (!WaitForWritesBehind() ||
+      plat::WriteFile(w.handle, bytes, static_cast<std::size_t>(n)) != n) {
     ReportWriteFailure(&w);
     return -1;
   }
@@ -318,7 +437,8 @@ int WriteWorkFile(const std::string& path, const void* bytes, std::int64_t n, Wo
 int CloseWorkFile() {
   WorkFileWriter& w = g_writer;
   if (w.handle != plat::kNoFile) {
-    if (!FlushBuffer(&w)) ReportWriteFailure(&w);
+    if (!FlushBuffer(&w) || !WaitForWritesBehind()) ReportWriteFailure(&w);
+    StopWritingBehind();
     // A close that fails may have lost data that the system still held.
     if (!plat::CloseFile(w.handle)) ReportWriteFailure(&w);
   }
@@ -349,6 +469,10 @@ void ReportDiskFull(const std::string& path) {
 
 void SetWorkBufferAllocator(void* (*allocate)(std::size_t)) {
   g_allocate = allocate != nullptr ? allocate : std::malloc;
+}
+
+void SetWorkFileWritesBehind(bool behind) {
+  g_writesBehind = behind;
 }
 
 void SetWorkBufferLimit(std::int32_t bytes) {

@@ -109,6 +109,12 @@ void SetWorkBufferAllocator(void* (*allocate)(std::size_t));
 // buffer filled and written again while it is warm, instead of touching hundreds of
 // megabytes of fresh memory pages for every file.
 void SetWorkBufferLimit(std::int32_t bytes);
+// Whether the writer writes behind the caller: a full buffer is written by a thread
+// of the writer's while the caller fills a second buffer of the same size (when the
+// second buffer or the thread cannot be had, the caller writes itself). The file
+// gets the same bytes; a failed write is reported on the next buffer handed over or
+// at the close. For programs that have other work while their output is written.
+void SetWorkFileWritesBehind(bool behind);
 // The first buffer size the programs choose for run files and merge outputs.
 constexpr std::int32_t kRunWriteBuffer = 8000000;
 

@@ -37,6 +37,7 @@ class WorkFileTest : public ::testing::Test {
     tw::CloseWorkFile();
     tw::RemovePrivateWorkFolder();
     tw::SetWorkBufferAllocator(nullptr);
+    tw::SetWorkFileWritesBehind(false);
     for (plat::FaultSite site : {plat::FaultSite::kOpen, plat::FaultSite::kWrite,
                                  plat::FaultSite::kClose, plat::FaultSite::kRename}) {
       plat::FailNthCall(site, 0);
@@ -378,6 +379,58 @@ TEST_F(WorkFileTest, FailedWriteOfAFullBufferIsReportedAndRemembered) {
             failure + Console("ハードディスクの容量が不足しています\n"));
   EXPECT_EQ(tw::CloseWorkFile(), -1);
   EXPECT_EQ(twtest::ReadFileBytes(path), piece);  // the buffer was written at the close
+}
+
+// Written behind: buffers of 1,000,000 bytes handed to the writer's thread many times
+// over, records that fill a buffer exactly, that do not fit the rest of one, and that
+// are larger than a buffer (written straight after the thread's), in several files
+// one after the other (each with a thread of its own).
+TEST_F(WorkFileTest, WritingBehindGivesTheBytesInOrder) {
+  g_allocationLimit = 1000000;
+  tw::SetWorkBufferAllocator(LimitedAllocate);
+  tw::SetWorkFileWritesBehind(true);
+  const std::vector<std::size_t> sizes = {1, 999999, 1000000, 999998, 3, 2500000, 77, 400000};
+  for (int file = 0; file < 3; ++file) {
+    std::string path = temp_.File("behind." + std::to_string(file));
+    std::string expected;
+    for (int round = 0; round < 4; ++round) {
+      for (std::size_t i = 0; i < sizes.size(); ++i) {
+        std::string record(sizes[(i + file) % sizes.size()], static_cast<char>('a' + i + round));
+        ASSERT_EQ(tw::WriteWorkFile(path, record.data(), static_cast<std::int64_t>(record.size())),
+                  static_cast<int>(record.size()));
+        expected += record;
+      }
+    }
+    ASSERT_EQ(tw::CloseWorkFile(), 0);
+    EXPECT_TRUE(twtest::ReadFileBytes(path) == expected) << "file " << file;
+  }
+}
+
+// A write of the thread that fails is reported when the next buffer is handed over,
+// and again (the plain line) at the close; the close fails.
+TEST_F(WorkFileTest, FailedWriteBehindIsReportedOnTheNextBufferAndAtTheClose) {
+  g_allocationLimit = 1000000;
+  tw::SetWorkBufferAllocator(LimitedAllocate);
+  tw::SetWorkFileWritesBehind(true);
+  std::string path = temp_.File("behindfull.000");
+  std::string piece(600000, 'p');
+  CapturedReport report;
+  ASSERT_EQ(tw::WriteWorkFile(path, piece.data(), 600000), 600000);
+  plat::FailNthCall(plat::FaultSite::kWrite, 1);
+  // The first buffer goes to the thread, whose write fails; this record is taken.
+  ASSERT_EQ(tw::WriteWorkFile(path, piece.data(), 600000), 600000);
+  EXPECT_EQ(report.Text(), "");
+  EXPECT_EQ(tw::WriteWorkFile(path, piece.data(), 600000), -1);
+  const std::string failure = Console("ハードディスクの容量が不足しています\n◆T \"") + path +
+                              Console("\"に書き込めません\n");
+  EXPECT_EQ(twtest::MaskTimes(report.Text()), failure);
+  EXPECT_EQ(tw::CloseWorkFile(), -1);
+  EXPECT_EQ(twtest::MaskTimes(report.Text()),
+            failure + Console("ハードディスクの容量が不足しています\n"));
+  // The next file starts clean.
+  EXPECT_EQ(tw::WriteWorkFile(path, "abc", 3), 3);
+  EXPECT_EQ(tw::CloseWorkFile(), 0);
+  EXPECT_EQ(twtest::ReadFileBytes(path), "abc");
 }
 
 TEST_F(WorkFileTest, FailedCloseMakesTheCloseFail) {

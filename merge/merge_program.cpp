@@ -100,6 +100,8 @@ int RunMergeProgram(int argc, char** argv, const MergeProgram& program) {
   // filled and written again while it is warm, instead of touching hundreds of
   // megabytes of fresh memory pages for one sweep over the output.
   SetWorkBufferLimit(kRunWriteBuffer);
+  // A full buffer is written on another core while the merge goes on.
+  SetWorkFileWritesBehind(true);
   if (argc < 3) {
     PrintUsage(program.name);
     return kStatusUsage;
