@@ -1,8 +1,10 @@
-// The in-memory sort of Linesift (see linesort.h): the shared sorts of the sort
-// programs (by the lines' prefixes' bytes where they decide, else the quicksort) over
-// the line tables, which are always swapped together, on the sort
+// The in-memory sort of Linesift (see linesort.h): the shared quicksort of the sort
+// programs over the line tables, which are always swapped together, on the sort
 // threads (the same order on any number of them). Lines are compared in place, through
 // the line order of the settings; equal lines are then put in the order of their starts.
+// The radix sort of Rowsift's rows (sortcore/radixsort.h) is not used here: the tables
+// are three arrays, so each of its moves touches three scattered places, and it measured
+// slower than the quicksort, whose partitions walk the arrays in order.
 #include "linesift/linesort.h"
 
 #include <algorithm>
@@ -79,37 +81,27 @@ void OrderByStart(LineTables* t, std::int32_t begin, std::int32_t end,
   }
 }
 
-// Sorts the tables by `compare`. `direction` is that of the prefixes (0 when they do
-// not decide where they differ): then the lines are sorted by the prefixes' bytes
-// first, turned round for a descending key.
 template <typename Compare>
-void SortTables(std::int64_t n, const Compare& compare, int direction) {
+void SortTables(std::int64_t n, const Compare& compare) {
   LineTables& t = CurrentLineTables();
   std::vector<LineEntry> group;
   auto orderGroup = [&t, &group](std::int32_t begin, std::int32_t end) {
     OrderByStart(&t, begin, end, &group);
   };
-  const auto lines = static_cast<std::int32_t>(n);
   if (t.prefixes != nullptr) {
     auto swap = [&t](std::int32_t i, std::int32_t j) {
       std::swap(t.starts[i], t.starts[j]);
       std::swap(t.lengths[i], t.lengths[j]);
       std::swap(t.prefixes[i], t.prefixes[j]);
     };
-    if (direction != 0) {
-      const std::uint64_t turn = direction < 0 ? ~std::uint64_t{0} : 0;
-      auto keyOf = [&t, turn](std::int32_t i) { return t.prefixes[i] ^ turn; };
-      SortKeyedRecordsStable(lines, SortThreads(), keyOf, compare, swap, orderGroup);
-      return;
-    }
-    SortRecordsStable(lines, SortThreads(), compare, swap, orderGroup);
+    SortRecordsStable(static_cast<std::int32_t>(n), SortThreads(), compare, swap, orderGroup);
     return;
   }
   auto swap = [&t](std::int32_t i, std::int32_t j) {
     std::swap(t.starts[i], t.starts[j]);
     std::swap(t.lengths[i], t.lengths[j]);
   };
-  SortRecordsStable(lines, SortThreads(), compare, swap, orderGroup);
+  SortRecordsStable(static_cast<std::int32_t>(n), SortThreads(), compare, swap, orderGroup);
 }
 
 template <typename Compare>
@@ -140,13 +132,11 @@ int CompareLinesWide(std::int64_t a, std::int64_t b) {
 
 void SortLines(std::int64_t n, int (*compare)(std::int64_t a, std::int64_t b)) {
   if (compare == CompareLines) {
-    const NarrowLines lines = MakeNarrowLines();
-    SortTables(n, lines, lines.direction);
+    SortTables(n, MakeNarrowLines());
   } else if (compare == CompareLinesWide) {
-    SortTables(n, WideLines{&CurrentLineTables(), TextLineOrder()}, 0);
+    SortTables(n, WideLines{&CurrentLineTables(), TextLineOrder()});
   } else {
-    SortTables(
-        n, [compare](std::int32_t a, std::int32_t b) { return compare(a, b); }, 0);
+    SortTables(n, [compare](std::int32_t a, std::int32_t b) { return compare(a, b); });
   }
 }
 
