@@ -32,6 +32,8 @@ KEPT_SECTIONS = [
     "## The cost of the stable order",
     "## The merge's loser tree",
     "## Sorting out of a view of the input",
+    "## The radix sort of Rowsift's rows",
+    "## Writing the merge's output behind",
     "## Where the time goes",
 ]
 NAN = float("nan")
@@ -177,7 +179,10 @@ def one_machine(rows, ext):
         f"{fmt(hours, 1)} hours and {100 * disk_ratio:.0f} GB of work disk beside the input. "
         "With `/M 500` a 100 GB input makes more than 200 runs; past 256 the merge takes them "
         "in stages of 256, which is one more pass over the data. More memory (`/M`) gives "
-        "fewer, longer runs.",
+        "fewer, longer runs. The law holds while the run files stay in the system's file "
+        "cache, as the 4 GB ones did here; at 100 GB they go to the disk, and the time "
+        "is at least that of writing the runs and the output and reading the runs once "
+        "(about 300 GB of disk traffic: some 25 minutes at 200 MB/s).",
         "",
         "Beyond one machine, or beyond its disk: split the input by key range (for example "
         "by the first character of the key field) into parts that fit, sort each part with "
