@@ -338,7 +338,8 @@ void ChunkLoader::TakeHeader(std::int64_t offset, std::int64_t length, std::int6
 }
 
 // Keys a record: its sort key and, when rows keep key entries, its encoded keys in
-// encoded_. Returns the bytes its key entry takes (0 without key entries).
+// encoded_. Returns the bytes its key entry takes (0 without key entries, and for keys
+// that the sort key holds: KeyFitsRow).
 std::int64_t ChunkLoader::KeyRecord(const char* record, std::uint32_t length,
                                     std::uint64_t* sortKey) {
   const auto* units = reinterpret_cast<const std::uint16_t*>(record);
@@ -357,6 +358,7 @@ std::int64_t ChunkLoader::KeyRecord(const char* record, std::uint32_t length,
   encodedBytes_ = settings_.wide ? EncodeKeyWide(layout_, units, length, encoded_.data())
                                  : EncodeKey(layout_, record, length, encoded_.data());
   *sortKey = SortKeyOfEncoded(encoded_.data(), encodedBytes_);
+  if (KeyFitsRow(encoded_.data(), encodedBytes_)) return 0;
   return KeyEntryBytes(static_cast<std::int64_t>(encodedBytes_));
 }
 
@@ -373,6 +375,10 @@ void ChunkLoader::StoreRow(std::uint32_t offset, std::uint32_t length, std::uint
   row.offset = offset;
   if (!memory_->keepsKeyEntries) {
     row.tag = length;
+    return;
+  }
+  if (entryBytes == 0) {
+    row.tag = KeyInRowTag(encodedBytes_, length);
     return;
   }
   entryTop_ -= entryBytes;

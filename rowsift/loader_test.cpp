@@ -205,12 +205,25 @@ TEST(ChunkLoaderTest, RecordCarriedOverARefill) {
 }
 
 TEST(ChunkLoaderTest, ChunkAtTheTableLimitIsWrittenEarly) {
-  LoaderFixture fixture("e\nd\nc\nb\na\n", false, false, 1000, 2);
+  // Keys longer than a row's sort key: each row has its key entry.
+  const std::string e(10, 'e'), d(10, 'd'), c(10, 'c'), b(10, 'b'), a(10, 'a');
+  LoaderFixture fixture(e + "\n" + d + "\n" + c + "\n" + b + "\n" + a + "\n", false, false, 1000,
+                        2);
   ASSERT_EQ(fixture.LoadAll(), 0);
   ASSERT_EQ(fixture.runs(), 3);
-  EXPECT_EQ(fixture.Run(0), "d\r\ne\r\n");
-  EXPECT_EQ(fixture.Run(1), "b\r\nc\r\n");
-  EXPECT_EQ(fixture.Run(2), "a\r\n");
+  EXPECT_EQ(fixture.Run(0), d + "\r\n" + e + "\r\n");
+  EXPECT_EQ(fixture.Run(1), b + "\r\n" + c + "\r\n");
+  EXPECT_EQ(fixture.Run(2), a + "\r\n");
+}
+
+TEST(ChunkLoaderTest, KeysThatTheSortKeyHoldsTakeNoEntry) {
+  // The table of two rows with entries (each 16 bytes and an entry of 12) holds three
+  // rows of one-letter keys, which are 16 bytes each.
+  LoaderFixture fixture("e\nd\nc\nb\na\n", false, false, 1000, 2);
+  ASSERT_EQ(fixture.LoadAll(), 0);
+  ASSERT_EQ(fixture.runs(), 2);
+  EXPECT_EQ(fixture.Run(0), "c\r\nd\r\ne\r\n");
+  EXPECT_EQ(fixture.Run(1), "a\r\nb\r\n");
 }
 
 TEST(ChunkLoaderTest, LongestRecord) {

@@ -44,8 +44,10 @@ int CompareBits(std::uint64_t a, std::uint64_t b) {
 int CompareKeyEntries(const SortMemory& memory, const SortRow& a, const SortRow& b) {
   std::uint32_t aBytes;
   std::uint32_t bBytes;
-  const unsigned char* x = EncodedKeyOfRow(memory, a, &aBytes);
-  const unsigned char* y = EncodedKeyOfRow(memory, b, &bBytes);
+  unsigned char aScratch[kKeyInRowBytes];
+  unsigned char bScratch[kKeyInRowBytes];
+  const unsigned char* x = EncodedKeyOfRow(memory, a, &aBytes, aScratch);
+  const unsigned char* y = EncodedKeyOfRow(memory, b, &bBytes, bScratch);
   const std::size_t skip = std::min<std::size_t>({kSortKeyBytes, aBytes, bBytes});
   return CompareEncodedKeys(x + skip, aBytes - skip, y + skip, bBytes - skip);
 }

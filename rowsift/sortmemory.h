@@ -37,7 +37,8 @@ namespace tw {
 struct SortRow {
   std::uint64_t key;     // sort key: the first bytes of the record's keys
   std::uint32_t offset;  // where the record starts: bytes from the chunk buffer's start
-  std::uint32_t tag;     // record length, or where its key entry starts / 4 (key entries)
+  std::uint32_t tag;     // record length, or where its key entry starts / 4 (key entries),
+                         // or kKeyInRow with the key's and the record's lengths
 };
 
 struct SortMemory {
@@ -57,6 +58,32 @@ inline bool InputIsViewed(const SortMemory& memory) {
 // A key entry: 4 bytes of key length, 2 bytes of record length, the encoded keys;
 // entries start at multiples of 4 bytes.
 constexpr std::int64_t kKeyEntryHeader = 6;
+
+// Where rows keep key entries, a row whose encoded keys are at most kKeyInRowBytes
+// long and hold only zeros after the 8 bytes of the sort key keeps none: the sort key
+// gives them again. Its tag is kKeyInRow, the encoded length times 65,536 and the
+// record length (at most 65,535). A key of one 8-byte code (8 bytes and the two zeros
+// that end a string) is such a key: the rows of such keys take 16 bytes, not 32.
+constexpr std::uint32_t kKeyInRow = 0x80000000u;
+constexpr std::uint32_t kKeyInRowBytes = 10;
+
+inline bool KeyIsInRow(const SortRow& row) {
+  return (row.tag & kKeyInRow) != 0;
+}
+
+// Whether encoded keys of `bytes` bytes can be kept in a row's sort key alone.
+inline bool KeyFitsRow(const unsigned char* encoded, std::size_t bytes) {
+  if (bytes > kKeyInRowBytes) return false;
+  for (std::size_t i = 8; i < bytes; ++i) {
+    if (encoded[i] != 0) return false;
+  }
+  return true;
+}
+
+// The tag of a row whose key is in its sort key.
+inline std::uint32_t KeyInRowTag(std::size_t keyBytes, std::uint32_t recordLength) {
+  return kKeyInRow | static_cast<std::uint32_t>(keyBytes) << 16 | recordLength;
+}
 
 // The bytes a key entry of `keyBytes` encoded bytes takes in the table.
 inline std::int64_t KeyEntryBytes(std::int64_t keyBytes) {
@@ -87,9 +114,18 @@ inline SortRow* RowsOf(const SortMemory& memory) {
   return reinterpret_cast<SortRow*>(memory.table);
 }
 
-// The encoded keys of a row and their length (key entries kept).
+// The encoded keys of a row and their length (key entries kept). The keys of a row
+// that keeps them in its sort key are made again in `scratch`.
 inline const unsigned char* EncodedKeyOfRow(const SortMemory& memory, const SortRow& row,
-                                            std::uint32_t* keyBytes) {
+                                            std::uint32_t* keyBytes,
+                                            unsigned char (&scratch)[kKeyInRowBytes]) {
+  if (KeyIsInRow(row)) {
+    *keyBytes = (row.tag >> 16) & 0x7FFFu;
+    for (std::uint32_t i = 0; i < kKeyInRowBytes; ++i) {
+      scratch[i] = i < 8 ? static_cast<unsigned char>(row.key >> (56 - 8 * i)) : 0;
+    }
+    return scratch;
+  }
   const unsigned char* entry = memory.table + std::size_t{row.tag} * 4;
   std::memcpy(keyBytes, entry, sizeof *keyBytes);
   return entry + kKeyEntryHeader;
@@ -98,6 +134,7 @@ inline const unsigned char* EncodedKeyOfRow(const SortMemory& memory, const Sort
 // The record length of a row.
 inline std::uint32_t RecordLengthOf(const SortMemory& memory, const SortRow& row) {
   if (!memory.keepsKeyEntries) return row.tag;
+  if (KeyIsInRow(row)) return row.tag & 0xFFFFu;
   std::uint16_t length;
   std::memcpy(&length, memory.table + std::size_t{row.tag} * 4 + 4, sizeof length);
   return length;

@@ -1,6 +1,10 @@
 // Rowsift's sorting end to end on small fixtures: line ends, quoting, missing
 // fields, number keys, several keys, ignore case, delimiters, wide input and the
 // output to standard output.
+#include <algorithm>
+#include <cstdlib>
+#include <random>
+
 #include "tests/rowsift/rowsift_fixture.h"
 
 namespace rowsifttest {
@@ -134,6 +138,71 @@ TEST_F(RowsiftTest, StandardOutput) {
 // part of the quoted field; it is kept.
 TEST_F(RowsiftTest, QuotedLineEndsAreKeptWhole) {
   EXPECT_EQ(Sort("\"b\r\n\r\n\"\r\n\"a\r\"\r\n", {"key(1)"}), "\"a\r\"\r\n\"b\r\n\r\n\"\r\n");
+}
+
+// Keys without a length whose values end around the 8 bytes of a row's sort key: rows
+// whose keys the sort key holds whole and rows with key entries meet with equal sort
+// keys (values of 7, 8 and 9 bytes that share their first 8, NUL bytes inside and at
+// the end, which the key's zero padding makes the same as no byte). In one chunk and
+// in many runs, against a stable sort by the values with their final NULs taken off.
+TEST_F(RowsiftTest, KeysAroundTheEightBytesOfTheSortKey) {
+  const std::vector<std::string> values = {"ABCDEFG",
+                                           "ABCDEFGH",
+                                           "ABCDEFGHI",
+                                           "ABCDEFGG",
+                                           "ABCDEFGHA",
+                                           std::string("ABCDEFGH\0", 9),
+                                           std::string("ABCDEFG\0", 8),
+                                           std::string("ABCDEFG\0H", 9),
+                                           std::string("ABCDEFGH\0I", 10),
+                                           "ABCDEF",
+                                           "ABCDEFGH\x01",
+                                           "ABCDEFGH\xff",
+                                           "",
+                                           "ABCDEFGHIJKLMNOP"};
+  std::mt19937 random(8);
+  std::vector<std::pair<std::string, std::string>> records;  // key without final NULs, record
+  std::string input;
+  while (input.size() < 2500000) {
+    const std::string& value = values[random() % values.size()];
+    std::string record = std::to_string(records.size()) + "," + value + ",x";
+    std::string key = value;
+    while (!key.empty() && key.back() == '\0') key.pop_back();
+    records.emplace_back(key, record);
+    input += record + "\r\n";
+  }
+  std::stable_sort(records.begin(), records.end(),
+                   [](const auto& a, const auto& b) { return a.first < b.first; });
+  std::string expected;
+  for (const auto& r : records) expected += r.second + "\r\n";
+  EXPECT_TRUE(Sort(input, {"key(2)"}) == expected) << "one chunk";
+  EXPECT_TRUE(Sort(input, {"key(2)", "/M", "1"}) == expected) << "many runs";
+  std::string unique;
+  for (std::size_t i = 0; i < records.size(); ++i) {
+    if (i == 0 || records[i].first != records[i - 1].first) unique += records[i].second + "\r\n";
+  }
+  EXPECT_TRUE(Sort(input, {"key(2)", "/U"}) == unique) << "unique";
+}
+
+// Encoded keys of 10 bytes whose last two are not zeros: an empty string key (its two
+// zeros) and a number key whose values differ only in their lowest bytes. Such rows
+// need their key entries; a row that kept only its sort key would find them equal.
+TEST_F(RowsiftTest, NumbersThatDifferBeyondTheSortKeyAfterAnEmptyKey) {
+  const std::vector<std::string> numbers = {"1.0000000000000004", "1", "0.9999999999999999",
+                                            "1.0000000000000002", "2"};
+  std::vector<std::pair<double, std::string>> records;
+  std::string input;
+  for (int i = 0; i < 400; ++i) {
+    const std::string& number = numbers[(i * 7 + i / 5) % numbers.size()];
+    std::string record = std::to_string(i) + "," + number + ",";
+    records.emplace_back(std::strtod(number.c_str(), nullptr), record);
+    input += record + "\r\n";
+  }
+  std::stable_sort(records.begin(), records.end(),
+                   [](const auto& a, const auto& b) { return a.first < b.first; });
+  std::string expected;
+  for (const auto& r : records) expected += r.second + "\r\n";
+  EXPECT_EQ(Sort(input, {"key(3)key(2)attr(A;I)"}), expected);
 }
 
 }  // namespace
