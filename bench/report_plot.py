@@ -33,6 +33,7 @@ KEPT_SECTIONS = [
     "## The merge's loser tree",
     "## Sorting out of a view of the input",
     "## The radix sort of Rowsift's rows",
+    "## Keys that the sort key holds",
     "## Writing the merge's output behind",
     "## Where the time goes",
 ]
