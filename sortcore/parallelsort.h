@@ -68,6 +68,22 @@ class SortPartPool {
   int busy_ = 0;                                              // threads sorting a part they took
 };
 
+// Runs `work` on the calling thread and on up to `threads` - 1 helper threads (fewer
+// when no more can be started), and returns when every one of them has finished.
+template <typename Work>
+void RunOnSortThreads(int threads, Work& work) {
+  std::vector<std::thread> helpers;
+  for (int i = 1; i < threads; ++i) {
+    try {
+      helpers.push_back(plat::StartThreadWithoutInterrupts(work));
+    } catch (const std::system_error&) {
+      break;  // fewer threads: the ones there are do all the work
+    }
+  }
+  work();
+  for (std::thread& helper : helpers) helper.join();
+}
+
 // Sorts rows 0..n-1 like SortRecords, on up to `threads` threads.
 template <typename Compare, typename Swap>
 void SortRecordsParallel(std::int32_t n, int threads, Compare&& compare, Swap&& swap) {
@@ -94,16 +110,7 @@ void SortRecordsParallel(std::int32_t n, int threads, Compare&& compare, Swap&& 
       pool.Done();
     }
   };
-  std::vector<std::thread> helpers;
-  for (int i = 1; i < threads; ++i) {
-    try {
-      helpers.push_back(plat::StartThreadWithoutInterrupts(work));
-    } catch (const std::system_error&) {
-      break;  // fewer threads: the ones there are do all the work
-    }
-  }
-  work();
-  for (std::thread& helper : helpers) helper.join();
+  RunOnSortThreads(threads, work);
 }
 
 }  // namespace tw

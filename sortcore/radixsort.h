@@ -19,11 +19,8 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
-#include <system_error>
-#include <thread>
 #include <vector>
 
-#include "common/platform/process.h"
 #include "sortcore/parallelsort.h"
 #include "sortcore/quicksort.h"
 
@@ -160,16 +157,7 @@ void RadixSortRecords(std::int32_t n, int threads, KeyOf&& keyOf, Swap&& swap, C
       RadixSortRange(parts[i], keyOf, swap, compare);
     }
   };
-  std::vector<std::thread> helpers;
-  for (int i = 1; i < threads; ++i) {
-    try {
-      helpers.push_back(plat::StartThreadWithoutInterrupts(work));
-    } catch (const std::system_error&) {
-      break;  // fewer threads: the ones there are do all the work
-    }
-  }
-  work();
-  for (std::thread& helper : helpers) helper.join();
+  RunOnSortThreads(threads, work);
 }
 
 }  // namespace tw
