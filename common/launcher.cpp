@@ -14,7 +14,9 @@
 // the running program. Words and command lines are kept whole: no length limit.
 #include "common/launcher.h"
 
+#include <chrono>
 #include <cstring>
+#include <random>
 #include <vector>
 
 #include "common/platform/files.h"
@@ -300,9 +302,42 @@ plat::ChildEnd RunMergeChild(const std::string& program,
     end.error = plat::kAccessDeniedError;
     return end;
   }
+  const std::string token = NewHandOffToken();
   std::vector<std::string> words = {program};
   words.insert(words.end(), arguments.begin(), arguments.end());
-  return plat::RunTiedChild(words, WindowsCommandLine(words));
+  words.push_back(kHandOffWord);
+  words.push_back(token);
+  // The child inherits the variable; it is gone from this program again afterwards.
+  plat::SetEnvironmentValue(kHandOffTokenVariable, token);
+  end = plat::RunTiedChild(words, WindowsCommandLine(words));
+  plat::UnsetEnvironmentValue(kHandOffTokenVariable);
+  return end;
+}
+
+std::string NewHandOffToken() {
+  std::random_device source;
+  // Mixed with the clock, in case a runtime's random device is a fixed sequence.
+  std::seed_seq seed{source(), source(), source(), source(),
+                     static_cast<unsigned>(std::chrono::steady_clock::now().time_since_epoch().count()),
+                     static_cast<unsigned>(std::chrono::system_clock::now().time_since_epoch().count())};
+  std::mt19937_64 generator(seed);
+  static const char kDigits[] = "0123456789abcdef";
+  std::string token;
+  for (int part = 0; part < 2; ++part) {
+    std::uint64_t bits = generator();
+    for (int i = 0; i < 16; ++i, bits >>= 4) token += kDigits[bits & 0xF];
+  }
+  return token;
+}
+
+const std::string& ParentHandOffToken() {
+  static std::string token;
+  std::string value;
+  if (plat::GetEnvironmentValue(kHandOffTokenVariable, &value)) {
+    token = value;
+    plat::UnsetEnvironmentValue(kHandOffTokenVariable);
+  }
+  return token;
 }
 
 std::string WindowsCommandLine(const std::vector<std::string>& words) {

@@ -18,13 +18,14 @@ int RunAndWait(const std::string& commandLine);
 // The same, telling how the child ended: its status, a signal, or why it did not start.
 plat::ChildEnd RunChildAndWait(const std::string& commandLine);
 
-// Starts a merge program (its file `program`) with exactly these argument words and
-// waits for it. The words travel as a vector (POSIX) or as one Windows command line
-// that the child's runtime splits back into the same words; nothing is split at
-// spaces or quotes on the way. The child ends with this program: it is stopped when
-// this program goes away, however that happens. A program file that is missing is
-// not found; one that exists but may not be executed is not started, with the
-// system's "access denied" as the reason.
+// Starts a merge program (its file `program`) with exactly these argument words,
+// followed by the hand-off word and a new hand-off token (see below), and waits for
+// it. The words travel as a vector (POSIX) or as one Windows command line that the
+// child's runtime splits back into the same words; nothing is split at spaces or
+// quotes on the way. The child ends with this program: it is stopped when this
+// program goes away, however that happens. A program file that is missing is not
+// found; one that exists but may not be executed is not started, with the system's
+// "access denied" as the reason.
 plat::ChildEnd RunMergeChild(const std::string& program, const std::vector<std::string>& arguments);
 
 // One Windows command line that gives the child's C runtime back exactly `words`
@@ -58,7 +59,24 @@ std::vector<std::string> MergeOptionWords(const RunsForMerge& runs);
 // The word that tells a merge program it is a hand-off: its output argument names a
 // file that its caller made and owns. The merge writes that file in place (no
 // temporary file of its own) and removes it when it is interrupted.
+//
+// The hand-off and the other words that only our own programs pass to a merge
+// ("/Counts", "/Shown", "/ParentOutput") could overwrite or remove files that a user
+// never meant, so a merge honours them only when the program that started it proves
+// itself: RunMergeChild makes a new random token for each child, puts it in the
+// child's environment (kHandOffTokenVariable) and gives it as the word after the
+// hand-off word. A user who types these words has no such token: they are then stray
+// words.
 constexpr const char* kHandOffWord = "/Handoff";
+constexpr const char* kHandOffTokenVariable = "TARNWICK_HANDOFF_TOKEN";
+
+// A new hand-off token: 32 hexadecimal digits from the system's random source.
+std::string NewHandOffToken();
+// In a merge program: the token its parent put in its environment, or empty when
+// there is none. The variable is removed, so that it goes no further than this
+// program (its own children get tokens of their own); later calls give the same
+// answer unless the variable was set again.
+const std::string& ParentHandOffToken();
 
 // Reports a merge program child that did not end with status 0, naming the program
 // file and what happened (missing, or -1 as a missing program is reported; not

@@ -212,7 +212,24 @@ TEST_F(ChildTest, MergeChildGetsEveryWordBack) {
   EXPECT_EQ(end.status, 0);
   std::string expected;
   for (const std::string& w : words) expected += Hex(w) + "\n";
-  EXPECT_EQ(twtest::ReadFileBytes(file), expected);
+  // The hand-off word and a new token of 32 hexadecimal digits follow the words.
+  expected += Hex(tw::kHandOffWord) + "\n";
+  const std::string received = twtest::ReadFileBytes(file);
+  ASSERT_EQ(received.substr(0, expected.size()), expected);
+  const std::string tokenLine = received.substr(expected.size());
+  ASSERT_EQ(tokenLine.size(), 65u);
+  EXPECT_EQ(tokenLine.find_first_not_of("0123456789"), 64u) << tokenLine;
+}
+
+// Each child gets a token of its own, and this program keeps none in its environment.
+TEST(HandOffToken, IsNewEachTimeAndStaysWithTheChild) {
+  const std::string a = tw::NewHandOffToken();
+  const std::string b = tw::NewHandOffToken();
+  EXPECT_EQ(a.size(), 32u);
+  EXPECT_EQ(a.find_first_not_of("0123456789abcdef"), std::string::npos);
+  EXPECT_NE(a, b);
+  std::string value;
+  EXPECT_FALSE(plat::GetEnvironmentValue(tw::kHandOffTokenVariable, &value));
 }
 
 // The Windows command line of a vector of words, by the rules the C runtime reads back.

@@ -5,7 +5,6 @@
 
 #include "common/platform/files.h"
 #include "common/report.h"
-#include "common/workfile.h"
 
 namespace tw {
 namespace {
@@ -36,10 +35,16 @@ void PrintRecordCountLine(const RecordCounts& counts) {
 }
 
 bool WriteRecordCounts(const std::string& path, const RecordCounts& counts) {
-  const std::string text =
-      std::to_string(counts.written) + " " + std::to_string(counts.dropped) + "\r\n";
-  bool written = WriteWorkFile(path, text.data(), static_cast<std::int64_t>(text.size())) >= 0;
-  return CloseWorkFile() == 0 && written;
+  const std::string text = std::to_string(counts.written) + " " +
+                           std::to_string(counts.dropped) + " " + std::to_string(counts.read) +
+                           "\r\n";
+  plat::FileHandle file = plat::OpenFile(path, plat::OpenMode::kWriteTruncate);
+  bool written = file != plat::kNoFile &&
+                 plat::WriteFile(file, text.data(), text.size()) ==
+                     static_cast<std::int64_t>(text.size());
+  if (file != plat::kNoFile && !plat::CloseFile(file)) written = false;
+  if (!written) ReportError("\"%s\"に書き込めません", path.c_str());
+  return written;
 }
 
 bool ReadRecordCounts(const std::string& path, RecordCounts* counts) {
@@ -55,7 +60,32 @@ bool ReadRecordCounts(const std::string& path, RecordCounts* counts) {
     return false;
   }
   ++at;
-  return ReadCount(text, &at, &counts->dropped) && text.compare(at, std::string::npos, "\r\n") == 0;
+  if (!ReadCount(text, &at, &counts->dropped) || at >= text.size() || text[at] != ' ') {
+    return false;
+  }
+  ++at;
+  return ReadCount(text, &at, &counts->read) && text.compare(at, std::string::npos, "\r\n") == 0;
+}
+
+bool ReadMergeCounts(const std::string& programFile, const std::string& path,
+                     RecordCounts* counts) {
+  bool read = ReadRecordCounts(path, counts);
+  plat::RemoveFile(path);
+  if (!read) ReportError("マージプログラム\"%s\"が結果を報告せずに終了しました", programFile.c_str());
+  return read;
+}
+
+void ReportMergeCountMismatch(const std::string& programFile, std::int64_t handedOver,
+                              std::int64_t read) {
+  const std::string numbers = std::to_string(read) + " 件で、渡した " +
+                              std::to_string(handedOver) + " 件";
+  ReportError("マージプログラム\"%s\"が読み込んだレコードは %s と合いません", programFile.c_str(),
+              numbers.c_str());
+}
+
+void ReportStagedCountMismatch(std::int64_t written, std::int64_t read) {
+  ReportError("段階マージの中間ファイルから読み込んだレコードは %s 件で、書いた %s 件と合いません",
+              std::to_string(read).c_str(), std::to_string(written).c_str());
 }
 
 }  // namespace tw

@@ -25,13 +25,26 @@ TEST(RecordCounts, CountsFileRoundTrips) {
   tw::RecordCounts counts;
   counts.written = 4000000000;
   counts.dropped = 0;
+  counts.read = 4000000000;
   ASSERT_TRUE(tw::WriteRecordCounts(path, counts));
-  EXPECT_EQ(twtest::ReadFileBytes(path), "4000000000 0\r\n");
+  EXPECT_EQ(twtest::ReadFileBytes(path), "4000000000 0 4000000000\r\n");
   tw::RecordCounts read;
   read.dropped = 99;
   ASSERT_TRUE(tw::ReadRecordCounts(path, &read));
   EXPECT_EQ(read.written, 4000000000);
   EXPECT_EQ(read.dropped, 0);
+  EXPECT_EQ(read.read, 4000000000);
+}
+
+// The counts file is made only in a folder that is there: a name in a missing folder
+// is refused with an error line, and no folder appears.
+TEST(RecordCounts, CountsFileMakesNoFolder) {
+  twtest::TempFolder folder;
+  const std::string path = folder.File("missing") + "/deeper/counts";
+  twtest::CapturedReport report;
+  EXPECT_FALSE(tw::WriteRecordCounts(path, tw::RecordCounts()));
+  EXPECT_FALSE(twtest::FileExists(folder.File("missing")));
+  EXPECT_NE(report.Text().find("に書き込めません"), std::string::npos);
 }
 
 TEST(RecordCounts, OnlyAWholeCountsFileIsRead) {
@@ -39,15 +52,17 @@ TEST(RecordCounts, OnlyAWholeCountsFileIsRead) {
   const std::string path = folder.File("counts");
   tw::RecordCounts counts;
   EXPECT_FALSE(tw::ReadRecordCounts(path, &counts));  // missing
-  for (const char* text : {"", "12\r\n", "12 \r\n", " 1 2\r\n", "1 2", "1 2\r\nx", "1,2\r\n",
-                           "-1 2\r\n", "1 2x\r\n", "1234567890123456789 1\r\n"}) {
+  for (const char* text : {"", "12\r\n", "12 \r\n", " 1 2 3\r\n", "1 2 3", "1 2 3\r\nx",
+                           "1,2,3\r\n", "-1 2 3\r\n", "1 2 3x\r\n", "1 2\r\n",
+                           "1234567890123456789 1 1\r\n"}) {
     twtest::WriteFileBytes(path, text);
     EXPECT_FALSE(tw::ReadRecordCounts(path, &counts)) << text;
   }
-  twtest::WriteFileBytes(path, "0 15\r\n");
+  twtest::WriteFileBytes(path, "0 15 15\r\n");
   ASSERT_TRUE(tw::ReadRecordCounts(path, &counts));
   EXPECT_EQ(counts.written, 0);
   EXPECT_EQ(counts.dropped, 15);
+  EXPECT_EQ(counts.read, 15);
 }
 
 }  // namespace

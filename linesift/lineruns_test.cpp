@@ -74,24 +74,24 @@ struct ArgumentsCase {
 
 // The merge is told the keys Linesift read, in normalised form, never the words as
 // typed: a quoted option word in the key text stays out of the merge's words. Equal
-// lines always keep the run order (/S); /U brings the counts file.
+// lines always keep the run order (/S), and the merge always leaves its counts.
 TEST_F(LineRuns, MergeArgumentsCarryTheKeysReadAndTheOptions) {
   const std::vector<ArgumentsCase> cases = {
-      {true, false, false, false, false, {"L", "o\"ut", "(1,5)[D;S]", "/NoMark", "/S", "/Handoff"}},
-      {false, true, true, true, false, {"L", "o\"ut", "/Wide", "/S", "/I", "/Handoff"}},
-      {false, true, false, false, false, {"L", "o\"ut", "/W", "/NoMark", "/S", "/Handoff"}},
+      {true, false, false, false, false, {"L", "o\"ut", "(1,5)[D;S]", "/NoMark", "/S", "/Counts", "@"}},
+      {false, true, true, true, false, {"L", "o\"ut", "/Wide", "/S", "/Counts", "@", "/I"}},
+      {false, true, false, false, false, {"L", "o\"ut", "/W", "/NoMark", "/S", "/Counts", "@"}},
       {true,
        false,
        false,
        true,
        false,
-       {"L", "o\"ut", "(1,5)[D;S]", "/NoMark", "/S", "/I", "/Handoff"}},
+       {"L", "o\"ut", "(1,5)[D;S]", "/NoMark", "/S", "/Counts", "@", "/I"}},
       {false,
        false,
        false,
        true,
        true,
-       {"L", "o\"ut", "/NoMark", "/S", "/U", "/Counts", "@", "/I", "/Handoff"}},
+       {"L", "o\"ut", "/NoMark", "/S", "/U", "/Counts", "@", "/I"}},
   };
   for (const ArgumentsCase& c : cases) {
     tw::ResetTextSortSettings();
@@ -110,13 +110,14 @@ TEST_F(LineRuns, MergeArgumentsCarryTheKeysReadAndTheOptions) {
     }
     EXPECT_EQ(tw::MergeArguments(tw::LinesiftHandOff(), "L", "o\"ut"), expected);
   }
-  // The output's name as the user gave it goes whole after "/Shown", before the hand-off.
+  // The output's name as the user gave it goes whole after "/Shown", last (RunMergeChild
+  // adds the hand-off word and its token).
   tw::MergeHandOff named = tw::LinesiftHandOff();
   named.outputName = "my \"out\" (1).txt";
   const std::vector<std::string> words = tw::MergeArguments(named, "L", "t");
   ASSERT_GE(words.size(), 3u);
   EXPECT_EQ(std::vector<std::string>(words.end() - 3, words.end()),
-            (std::vector<std::string>{"/Shown", "my \"out\" (1).txt", "/Handoff"}));
+            (std::vector<std::string>{"/I", "/Shown", "my \"out\" (1).txt"}));
 }
 
 TEST_F(LineRuns, TheListFileIsGoneAfterAFailedHandOff) {

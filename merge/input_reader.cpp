@@ -35,16 +35,39 @@ std::int64_t Refill(InputReader* reader) {
   }
   std::int64_t n =
       plat::ReadFile(reader->file, reader->buffer + reader->end, reader->capacity - reader->end);
-  if (n > 0) reader->end += static_cast<std::size_t>(n);
+  if (n > 0) {
+    reader->end += static_cast<std::size_t>(n);
+    reader->bytesRead += n;
+  }
   return n;
 }
 
-void FinishFile(InputReader* reader) {
+// At the end of the file: whether the input was read whole, as it was when opened.
+// An input read short of its size at open was cut short; one whose size is now
+// another, or of which more was read, changed while it was read. Either refuses it.
+bool ReadAsOpened(InputReader* reader) {
+  if (reader->sizeAtOpen < 0) return true;  // the system told no size: nothing to compare
+  std::int64_t now = plat::SizeOfOpenFile(reader->file);
+  if (reader->bytesRead < reader->sizeAtOpen) {
+    reader->cutShort = true;
+  } else if (reader->bytesRead != reader->sizeAtOpen || now != reader->sizeAtOpen) {
+    reader->resized = true;
+  }
+  if (reader->cutShort || reader->resized) reader->failed = true;
+  return !reader->failed;
+}
+
+// The file has no more bytes: checks that it was read as opened and closes it. False
+// when it was not (the input is then refused).
+bool FinishFile(InputReader* reader) {
   reader->atEnd = true;
+  bool whole = true;
   if (reader->file != plat::kNoFile) {
+    whole = ReadAsOpened(reader);
     plat::CloseFile(reader->file);
     reader->file = plat::kNoFile;
   }
+  return whole;
 }
 
 // Counts the double quotes among n bytes, modulo 2.
@@ -137,7 +160,7 @@ bool SkipInputMark(InputReader* reader, bool wide) {
       reader->failed = true;
       return false;
     }
-    if (n == 0) FinishFile(reader);
+    if (n == 0 && !FinishFile(reader)) return false;
   }
   if (StartsWith(*reader, mark, size)) {
     reader->start += size;
@@ -149,7 +172,9 @@ bool SkipInputMark(InputReader* reader, bool wide) {
 bool OpenInputFile(const std::string& path, InputReader* reader) {
   *reader = InputReader();
   reader->file = plat::OpenFile(path, plat::OpenMode::kRead);
-  return reader->file != plat::kNoFile;
+  if (reader->file == plat::kNoFile) return false;
+  reader->sizeAtOpen = plat::SizeOfOpenFile(reader->file);
+  return true;
 }
 
 bool AllocateInputBuffer(std::size_t bytes, InputReader* reader) {
@@ -201,7 +226,7 @@ int ReadInputRecord(InputReader* reader, bool wide, bool quotesSpanLines, Record
       reader->failed = true;
       return -1;
     }
-    if (n == 0) FinishFile(reader);
+    if (n == 0 && !FinishFile(reader)) return -1;
   }
   const unsigned char* base = reader->buffer + reader->start;
   std::size_t bytes = lineFeed;
@@ -218,6 +243,8 @@ int ReadInputRecord(InputReader* reader, bool wide, bool quotesSpanLines, Record
 
 const char* ReadFailureMessage(const InputReader& reader) {
   if (reader.unclosedQuote) return "\"%s\"の最後のレコードの引用符が閉じていません";
+  if (reader.cutShort) return "\"%s\"がソート中に短くなりました";
+  if (reader.resized) return "\"%s\"がソート中に変更されました";
   return "\"%s\"が読み込めません";
 }
 

@@ -17,6 +17,11 @@
 // little-endian units the same way. The mark at the very start of an input belongs to
 // the file, not to its first record: a byte-order mark FF FE of a wide input, the
 // UTF-8 mark EF BB BF of a byte-text input.
+//
+// An input is read as it was when it was opened: its size then is kept, and at the
+// end of the file the bytes read and the file's size now must both equal it. An input
+// that another process cut short (a log rotation, a run file emptied) or that grew or
+// shrank while it was read is refused, never merged as a shorter or torn input.
 #pragma once
 
 #include <cstddef>
@@ -36,6 +41,10 @@ struct InputReader {
   bool atEnd = false;                     // the file has no more bytes
   bool failed = false;                    // a read failed, or the input was refused
   bool unclosedQuote = false;             // refused: the input ends inside quotes
+  bool cutShort = false;                  // refused: it ended before its size at open
+  bool resized = false;                   // refused: its size changed while it was read
+  std::int64_t sizeAtOpen = -1;           // the file's size when it was opened
+  std::int64_t bytesRead = 0;             // bytes read from the file so far
   bool markChecked = false;               // the start of the input was looked at
   bool hadByteOrderMark = false;          // a wide input began with FF FE
   bool hadUtf8Mark = false;               // a byte-text input began with EF BB BF
@@ -48,7 +57,7 @@ struct RecordView {
   std::size_t length = 0;
 };
 
-// Opens `path` for reading; false when it cannot be opened.
+// Opens `path` for reading and keeps its size; false when it cannot be opened.
 bool OpenInputFile(const std::string& path, InputReader* reader);
 // Gives an opened reader its buffer; false when the memory cannot be had.
 bool AllocateInputBuffer(std::size_t bytes, InputReader* reader);

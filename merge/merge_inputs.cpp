@@ -202,6 +202,16 @@ int RunCycles(const MergeSettings& settings, RecordFormat* format, const MergeIn
   return result;
 }
 
+// The records read from the inputs, their header records not counted.
+std::int64_t RecordsRead(const MergeSettings& settings, const MergeInputList& inputs) {
+  std::int64_t read = 0;
+  for (const auto& input : inputs) {
+    read += input->recordNumber;
+    if (settings.header && input->recordNumber > 0) --read;
+  }
+  return read;
+}
+
 // Opens the file of every list line, in list order; -1 after reporting a failure.
 int OpenListedFiles(const MergeSettings& settings, MergeInputList* inputs) {
   std::string line;
@@ -319,6 +329,7 @@ int MergeInputs(MergeSettings* settings, RecordFormat* format, RecordCounts* cou
   if (result == 0) {
     OutputSink sink(settings->output.writePath, settings->wide);
     result = RunCycles(*settings, format, inputs, &sink, counts);
+    counts->read = RecordsRead(*settings, inputs);
   }
   CloseMergeInputs(&inputs);
   if (CloseWorkFile() != 0) result = -1;

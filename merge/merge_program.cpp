@@ -6,6 +6,8 @@
 // line (unless the program that started them takes the counts).
 #include "merge/merge_program.h"
 
+#include <cstdlib>
+
 #include "common/outputfile.h"
 #include "common/platform/console.h"
 #include "common/platform/files.h"
@@ -30,9 +32,11 @@ MergeSettings* g_running = nullptr;
 // because its caller went away) the partial result is removed here, as the caller may
 // no longer be there to do it. A device or FIFO is never removed.
 bool g_removeOutputOnInterrupt = false;
-// A sort's merge whose sort has gone removes the sort's private folder (its list and
-// runs), when the list lies in one: nobody else is left to do it.
-std::string g_sortFolder;
+// A merge whose parent has gone (killed, so that it could not clean up) removes what
+// the parent made for it, since nobody else is left to do it: the folder its list lies
+// in (a sort's private folder with its runs, or a staging merge's folder of group
+// lists and outputs) and a staging parent's temporary output beside the output.
+std::string g_parentFolder;
 
 void RemoveStagedFilesOnInterrupt() {
   if (g_running == nullptr) return;
@@ -40,20 +44,22 @@ void RemoveStagedFilesOnInterrupt() {
     plat::RemoveFolderTreeOnInterrupt(g_running->stagingFolder);
   }
   if (g_removeOutputOnInterrupt) plat::RemoveFile(g_running->output.writePath);
-  if (!g_sortFolder.empty() && plat::TiedParentIsGone()) {
-    plat::RemoveFolderTreeOnInterrupt(g_sortFolder);
+  if (plat::TiedParentIsGone()) {
+    if (!g_parentFolder.empty()) plat::RemoveFolderTreeOnInterrupt(g_parentFolder);
+    if (!g_running->parentOutputPath.empty()) plat::RemoveFile(g_running->parentOutputPath);
   }
 }
 
-// The private work folder of the sort that started this merge: the list's folder when
-// its name is that of a sort's private folder, else empty.
-std::string SortPrivateFolderOf(const std::string& listPath) {
+// The folder of the parent's own that holds this merge's list: the list's folder when
+// its name is that of a sort's private folder or of a staging folder, else empty.
+std::string ParentFolderOf(const std::string& listPath) {
   const char* separator = FindLastBackslash(listPath.c_str());
   if (separator == nullptr) return std::string();
   std::string folder = listPath.substr(0, static_cast<std::size_t>(separator - listPath.c_str()));
   const char* base = FindLastBackslash(folder.c_str());
   std::string name = base != nullptr ? std::string(base + 1) : folder;
-  return name.rfind(kPrivateFolderPrefix, 0) == 0 ? folder : std::string();
+  bool made = name.rfind(kPrivateFolderPrefix, 0) == 0 || name.rfind(kStagingFolderPrefix, 0) == 0;
+  return made ? folder : std::string();
 }
 
 // A hand-off's output is written in place: the caller made it and puts it in place.
@@ -66,23 +72,32 @@ void TakeHandOffOutput(MergeSettings* settings) {
   // A write that fails names the output the user gave the caller.
   if (!settings->shownOutputName.empty()) settings->output.name = settings->shownOutputName;
   g_removeOutputOnInterrupt = regular;
-  g_sortFolder = SortPrivateFolderOf(settings->listPath);
+  g_parentFolder = ParentFolderOf(settings->listPath);
 }
 
 // Stages and merges; false after a reported failure. `counts` gets the records
-// written and left out, those the staged groups left out included.
+// written and left out, those the staged groups left out included, and the records
+// read from the listed inputs (by the groups, when they were staged).
 bool StageAndMerge(MergeSettings* settings, const MergeProgram& program, RecordCounts* counts) {
-  if (StageInputs(settings) < 0) return false;
+  int groups = StageInputs(settings);
+  if (groups < 0) return false;
   std::unique_ptr<RecordFormat> format = program.makeFormat(*settings);
   if (MergeInputs(settings, format.get(), counts) != 0) return false;
+  if (groups > 0) {
+    if (!CheckStagedRecordsRead(*settings, counts->read)) return false;
+    counts->read = settings->recordsReadByGroups;
+  }
   counts->dropped += settings->droppedByGroups;
   return true;
 }
 
-// A merge started by another program hands its counts over in the counts file, before
-// the output is put in place; false after the writer's message.
+// A merge started by another program hands its counts over in the counts file, once
+// its output is complete: the file is the proof that it finished. False after an error
+// line.
 bool HandOverCounts(const MergeSettings& settings, const RecordCounts& counts) {
-  return settings.countsPath.empty() || WriteRecordCounts(settings.countsPath, counts);
+  if (settings.countsPath.empty()) return true;
+  if (plat::FaultDue(plat::FaultSite::kQuit)) std::exit(0);
+  return WriteRecordCounts(settings.countsPath, counts);
 }
 
 // Whether this merge prints the unique option's lines: it does unless its parent
@@ -124,10 +139,11 @@ int RunMergeProgram(int argc, char** argv, const MergeProgram& program) {
   bool merged = BeginOutputFile(&settings.output);
   if (!merged) ReportError("不当なファイル\"%s\"です", settings.outputPath.c_str());
   RecordCounts counts;
-  merged = merged && StageAndMerge(&settings, program, &counts) && HandOverCounts(settings, counts);
+  merged = merged && StageAndMerge(&settings, program, &counts);
   if (merged) {
     merged = CommitOutputFile(&settings.output);
     if (!merged) ReportError("不当なファイル\"%s\"です", settings.outputPath.c_str());
+    merged = merged && HandOverCounts(settings, counts);
   } else {
     AbandonOutputFile(&settings.output);
   }

@@ -1,8 +1,15 @@
 // Command line of the merge programs: the two file arguments with their checks, the
-// option words /W, /Wide, /I, /H, /UTF8, /S, /U, /NoMark, /Handoff, /Counts with its
-// file and /Shown with a name (any case, "-" as well as "/"), and the key text, which is every
-// other word joined without separator (spaces inside it vanish). A word that looks like an option
-// but is none is reported and left out.
+// option words /W, /Wide, /I, /H, /UTF8, /S, /U, /NoMark (any case, "-" as well as
+// "/"), and the key text, which is every other word joined without separator (spaces
+// inside it vanish). A word that looks like an option but is none is reported and left
+// out.
+//
+// The words only our own programs give a merge (/Handoff with its token, /Counts with
+// its file, /Shown with a name, /ParentOutput with a file) count only when the token
+// after /Handoff is the one the starting program put in this program's environment.
+// Otherwise they are stray words: reported and left out, with the word after each of
+// the last three, so that a typed "/Counts in.csv" neither writes in.csv nor becomes
+// part of the key text.
 #include "merge/merge_settings.h"
 
 #include <new>
@@ -57,14 +64,32 @@ int CheckOutputPath(MergeSettings* settings) {
   return 0;
 }
 
-// The option that names the counts file of a merge started by another program.
-bool IsCountsOption(const char* word) {
-  return EqualNoCase(word, "/Counts") || EqualNoCase(word, "-Counts");
+bool IsOptionSpelled(const char* word, const char* name) {
+  return (word[0] == '/' || word[0] == '-') && EqualNoCase(word + 1, name);
 }
 
-// The option that gives a hand-off's output the name its caller's user knows.
-bool IsShownOption(const char* word) {
-  return EqualNoCase(word, "/Shown") || EqualNoCase(word, "-Shown");
+bool IsHandOffOption(const char* word) {
+  return IsOptionSpelled(word, kHandOffWord + 1);
+}
+
+// The internal option words that are followed by a value, and where each value goes:
+// the counts file, the name messages give the output, the parent's temporary output.
+std::string* InternalValueOf(const char* word, MergeSettings* settings) {
+  if (IsOptionSpelled(word, "Counts")) return &settings->countsPath;
+  if (IsOptionSpelled(word, "Shown")) return &settings->shownOutputName;
+  if (IsOptionSpelled(word, "ParentOutput")) return &settings->parentOutputPath;
+  return nullptr;
+}
+
+// Whether the words hold the hand-off word followed by the token that this program's
+// starter put in its environment: only then do the internal words count.
+bool StartedByOurProgram(int argc, char** argv) {
+  const std::string& token = ParentHandOffToken();
+  if (token.empty()) return false;
+  for (int i = 3; i + 1 < argc; ++i) {
+    if (IsHandOffOption(argv[i]) && token == argv[i + 1]) return true;
+  }
+  return false;
 }
 
 // Splits the joined words into option words and the key text.
@@ -86,8 +111,6 @@ void ReadOptionWords(const std::string& joined, MergeSettings* settings) {
       settings->header = true;
     } else if (EqualNoCase(w, "/NoMark") || EqualNoCase(w, "-NoMark")) {
       settings->marksAreData = true;
-    } else if (EqualNoCase(w, kHandOffWord) || EqualNoCase(w, "-Handoff")) {
-      settings->handOff = true;
     } else if (IsUtf8Option(w)) {
       settings->utf8Text = true;
     } else if (IsStableOption(w)) {
@@ -115,14 +138,26 @@ int ParseMergeCommandLine(int argc, char** argv, KeyConversion convertKeys,
   }
   settings->outputPath = argv[2];
   if (CheckOutputPath(settings) != 0) return -1;
+  const bool ours = StartedByOurProgram(argc, argv);
   std::string joined;
   for (int i = 3; i < argc; ++i) {
-    if (IsCountsOption(argv[i]) && i + 1 < argc) {
-      settings->countsPath = argv[++i];
+    if (IsHandOffOption(argv[i])) {
+      if (ours && i + 1 < argc && argv[i + 1] == ParentHandOffToken()) {
+        settings->handOff = true;
+        ++i;
+      } else {
+        WarnStrayOption(argv[i]);
+      }
       continue;
     }
-    if (IsShownOption(argv[i]) && i + 1 < argc) {
-      settings->shownOutputName = argv[++i];
+    std::string* value = InternalValueOf(argv[i], settings);
+    if (value != nullptr && i + 1 < argc) {
+      if (ours) {
+        *value = argv[i + 1];
+      } else {
+        WarnStrayOption(argv[i]);
+      }
+      ++i;
       continue;
     }
     joined += argv[i];

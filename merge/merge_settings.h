@@ -39,6 +39,13 @@ struct MergeSettings {
   std::string shownOutputName;       // "/Shown <name>": with "/Handoff", the output as
                                      // messages name it (the caller's output, of which
                                      // the file written is the caller's temporary file)
+  std::string parentOutputPath;      // "/ParentOutput <file>": a staging parent's
+                                     // temporary output, removed when this child finds
+                                     // its parent gone
+  std::int64_t recordsReadByGroups = 0;    // staged: records the first level's groups
+                                           // read from the listed inputs
+  std::int64_t recordsInGroupOutputs = 0;  // staged: records the last level's groups
+                                           // wrote (the final pass must read them all)
   std::int64_t droppedByGroups = 0;  // "/U": records the staged groups left out
   bool headerFound = false;          // "/H" and an input has a record: the header
   std::string headerRecord;          // the header's bytes (wide: its units' bytes),
@@ -54,8 +61,11 @@ struct MergeSettings {
 using KeyConversion = int (*)(MergeSettings* settings);
 
 // Reads the command line (argv[1] list, argv[2] output, then key words and options
-// in any order) into `settings`. The words after "/Counts" and "/Shown" are taken whole
-// (they may hold spaces); every other word is split at spaces. Returns 0 when it was accepted,
+// in any order) into `settings`. The words only our own programs give (the hand-off
+// word and its token, "/Counts", "/Shown" and "/ParentOutput" with the word after
+// each, taken whole) count only with the token of the program that started this one
+// (ParentHandOffToken); otherwise they are warned about and left out. Every other
+// word is split at spaces. Returns 0 when it was accepted,
 // -1 after reporting why not. The output is checked, not touched: an existing one stays as it is
 // until the complete result replaces it.
 int ParseMergeCommandLine(int argc, char** argv, KeyConversion convertKeys,

@@ -5,9 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "common/launcher.h"
 #include "common/platform/files.h"
 #include "common/testcapture.h"
 #include "tests/support/testsupport.h"
@@ -112,17 +114,59 @@ TEST_F(MergeSettingsTest, AcceptedCommandLines) {
   EXPECT_EQ(settings_.keys.keyAreaSize, 20 + 64);
 }
 
-// The words after "/Counts" and "/Shown" are taken whole, spaces and all, and never
-// join the key text; "/Shown" names the hand-off's output in messages.
+// Started by our own program (the token in the environment and after the hand-off
+// word), the words after "/Counts", "/Shown" and "/ParentOutput" are taken whole,
+// spaces and all, and never join the key text; "/Shown" names the hand-off's output in
+// messages.
 TEST_F(MergeSettingsTest, CountsAndShownTakeTheirNextWordWhole) {
-  ASSERT_EQ(Parse({"(1)", "/Counts", "c d.txt", "-shown", "my out (1).csv", "(2)", "/Handoff"}), 0)
+  twtest::ScopedEnv token(tw::kHandOffTokenVariable, "t0k3n");
+  ASSERT_EQ(Parse({"(1)", "/Counts", "c d.txt", "-shown", "my out (1).csv", "(2)", "/Handoff",
+                   "t0k3n", "/ParentOutput", "p q"}),
+            0)
       << report_;
   EXPECT_EQ(settings_.countsPath, "c d.txt");
   EXPECT_EQ(settings_.shownOutputName, "my out (1).csv");
+  EXPECT_EQ(settings_.parentOutputPath, "p q");
   EXPECT_EQ(settings_.keys.count, 2);
   EXPECT_TRUE(settings_.handOff);
   ASSERT_EQ(Parse({"(1)"}), 0);
   EXPECT_EQ(settings_.shownOutputName, "");
+}
+
+// Typed by a user (no token, or another one), the internal words are stray words: a
+// warning each, and neither they nor the word after "/Counts", "/Shown" or
+// "/ParentOutput" change anything or join the key text.
+TEST_F(MergeSettingsTest, InternalWordsWithoutTheTokenAreStray) {
+  struct Case {
+    const char* environment;  // the token in the environment, or null
+    std::vector<std::string> words;
+  };
+  const Case cases[] = {
+      {nullptr, {"(1)", "/Counts", "in1.csv", "/Handoff"}},
+      {nullptr, {"(1)", "-shown", "x", "/ParentOutput", "in1.csv"}},
+      {nullptr, {"/Handoff", "(1)"}},
+      {"right", {"(1)", "/Counts", "in1.csv", "/Handoff", "wrong"}},
+      {"right", {"(1)", "/Handoff", "(2)"}},
+  };
+  for (const Case& c : cases) {
+    std::unique_ptr<twtest::ScopedEnv> token;
+    if (c.environment != nullptr) {
+      token = std::make_unique<twtest::ScopedEnv>(tw::kHandOffTokenVariable, c.environment);
+    }
+    const int parsed = Parse(c.words);
+    EXPECT_FALSE(settings_.handOff) << c.words[1];
+    EXPECT_EQ(settings_.countsPath, "") << c.words[1];
+    EXPECT_EQ(settings_.shownOutputName, "") << c.words[1];
+    EXPECT_EQ(settings_.parentOutputPath, "") << c.words[1];
+    EXPECT_NE(report_.find("は知らないオプションなので無視します"), std::string::npos)
+        << c.words[1];
+    if (std::string(c.words.back()) == "(2)") {
+      EXPECT_EQ(parsed, 0);
+      EXPECT_EQ(settings_.keys.count, 2);
+    } else if (parsed == 0) {
+      EXPECT_EQ(settings_.keys.count, 1) << c.words[1];
+    }
+  }
 }
 
 // The header option is an option word in any spelling and place, never part of the key

@@ -43,7 +43,7 @@ bool OpenStagingFolder(MergeSettings* settings) {
   {
     // Made and recorded for the interrupt handler with interrupts held back.
     plat::InterruptsDeferred deferred;
-    opened = plat::MakePrivateFolder(parent, "merge-", &made);
+    opened = plat::MakePrivateFolder(parent, kStagingFolderPrefix, &made);
     if (opened) settings->stagingFolder = WithSeparator(NamedForListLines(made));
   }
   if (!opened) PrintPlainMessage("(%s)が書き込み用にオープンできません\n", parent.c_str());
@@ -68,29 +68,34 @@ bool WriteGroupList(const std::string& list, const std::string& groupList, int l
   return written && !ListReaderFailed();
 }
 
-// With the unique option: the records the child of a group left out, from its counts
-// file. False after an error line when the file cannot be read.
-bool TakeGroupCounts(const MergeSettings& settings, std::int64_t* dropped) {
-  if (!settings.unique) return true;
+// What the children of one level read and wrote, and left out.
+struct LevelCounts {
+  std::int64_t read = 0;
+  std::int64_t written = 0;
+  std::int64_t dropped = 0;
+};
+
+// The counts the child of a group left, added to the level's. A child that left none
+// did not finish, whatever its exit status: false after an error line.
+bool TakeGroupCounts(const MergeSettings& settings, LevelCounts* level) {
   const std::string path = GroupCountsPath(settings);
   RecordCounts counts;
-  bool read = ReadRecordCounts(path, &counts);
-  plat::RemoveFile(path);
-  if (!read) {
-    ReportError("\"%s\"を読み込めません", path.c_str());
-    return false;
-  }
-  *dropped += counts.dropped;
+  bool read = ReadMergeCounts(plat::OwnProgramPath(), path, &counts);
+  if (!read) return false;
+  level->read += counts.read;
+  level->written += counts.written;
+  level->dropped += counts.dropped;
   return true;
 }
 
-// Runs the child over one group; false when it could not start or failed.
+// Runs the child over one group; false when it could not start, failed, or left no
+// counts.
 bool MergeGroup(const MergeSettings& settings, const std::string& groupList,
-                const std::string& groupOutput, std::int64_t* dropped) {
+                const std::string& groupOutput, LevelCounts* level) {
+  plat::RemoveFile(GroupCountsPath(settings));
   plat::ChildEnd end =
       RunMergeChild(plat::OwnProgramPath(), MakeChildArguments(settings, groupList, groupOutput));
-  return !ReportMergeChildFailure(plat::OwnProgramPath(), end) &&
-         TakeGroupCounts(settings, dropped);
+  return !ReportMergeChildFailure(plat::OwnProgramPath(), end) && TakeGroupCounts(settings, level);
 }
 
 bool AppendToStagingList(const std::string& stagingList, const std::string& groupOutput) {
@@ -103,10 +108,10 @@ bool AppendToStagingList(const std::string& stagingList, const std::string& grou
 
 // Stages `list` of `lineCount` lines into groups; returns the new staging list, or
 // an empty string after a failure. `ownInputs`: the list names this run's own group
-// outputs, which are deleted once merged. `*dropped` adds the records the groups left
-// out.
+// outputs, which are deleted once merged. `*level` gets what the level's children
+// read, wrote and left out.
 std::string StageLevel(const MergeSettings& settings, const std::string& list, int lineCount,
-                       bool ownInputs, std::int64_t* dropped) {
+                       bool ownInputs, LevelCounts* level) {
   const std::string& folder = settings.stagingFolder;
   std::string stagingList = MakeStagedName(folder, list);
   int groups = (lineCount + kInputsPerPass - 1) / kInputsPerPass;
@@ -116,7 +121,7 @@ std::string StageLevel(const MergeSettings& settings, const std::string& list, i
     std::string groupList = MakeStagedName(folder, list, n);
     ok = WriteGroupList(list, groupList, kInputsPerPass, &paths);
     std::string groupOutput = MakeStagedName(folder, groupList, n);
-    ok = ok && MergeGroup(settings, groupList, groupOutput, dropped);
+    ok = ok && MergeGroup(settings, groupList, groupOutput, level);
     plat::RemoveFile(groupList);
     if (ownInputs) {
       for (const std::string& path : paths) plat::RemoveFile(path);
@@ -153,13 +158,15 @@ std::vector<std::string> MakeChildArguments(const MergeSettings& settings,
   if (settings.marksAreData) words.push_back("/NoMark");
   if (settings.utf8Text) words.push_back("/UTF8");
   if (settings.stable) words.push_back("/S");
-  if (settings.unique) {
-    words.push_back("/U");
-    words.push_back("/Counts");
-    words.push_back(GroupCountsPath(settings));
+  if (settings.unique) words.push_back("/U");
+  words.push_back("/Counts");
+  words.push_back(GroupCountsPath(settings));
+  // A child that finds this run gone removes its temporary output too.
+  if (!settings.output.direct && !settings.output.writePath.empty()) {
+    words.push_back("/ParentOutput");
+    words.push_back(settings.output.writePath);
   }
   if (settings.ignoreCase) words.push_back("/I");
-  words.push_back(kHandOffWord);
   return words;
 }
 
@@ -176,9 +183,15 @@ int StageInputs(MergeSettings* settings) {
   std::string list = settings->listPath;
   bool ownInputs = false;
   while (lineCount > kInputsPerPass) {
-    std::string stagingList =
-        StageLevel(*settings, list, lineCount, ownInputs, &settings->droppedByGroups);
+    LevelCounts level;
+    std::string stagingList = StageLevel(*settings, list, lineCount, ownInputs, &level);
     if (stagingList.empty()) return -1;
+    // From the second level on, the groups read this run's own group outputs: all of
+    // the records the level before wrote, or one of them was changed meanwhile.
+    if (ownInputs && !CheckStagedRecordsRead(*settings, level.read)) return -1;
+    if (!ownInputs) settings->recordsReadByGroups = level.read;
+    settings->recordsInGroupOutputs = level.written;
+    settings->droppedByGroups += level.dropped;
     if (ownInputs) plat::RemoveFile(list);
     list = stagingList;
     ownInputs = true;
@@ -188,6 +201,12 @@ int StageInputs(MergeSettings* settings) {
   settings->listPath = list;
   settings->stagingListPath = list;
   return firstGroups;
+}
+
+bool CheckStagedRecordsRead(const MergeSettings& settings, std::int64_t read) {
+  if (read == settings.recordsInGroupOutputs) return true;
+  ReportStagedCountMismatch(settings.recordsInGroupOutputs, read);
+  return false;
 }
 
 void RemoveStagingFolder(MergeSettings* settings) {

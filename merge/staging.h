@@ -18,6 +18,9 @@ namespace tw {
 
 constexpr int kInputsPerPass = 256;
 
+// The start of the name of a staging merge's private folder.
+constexpr const char* kStagingFolderPrefix = "merge-";
+
 // The name of a staged file made from `path`, inside `folder` (which ends in a
 // separator): folder, the first 16 digits of PathDigest(path), and ".%03d" of
 // `number` when it is 0 or more. Nothing of a user's file name is part of it, so that
@@ -26,23 +29,32 @@ std::string MakeStagedName(const std::string& folder, const std::string& path, i
 
 // The child's argument words for one group: group list, group output, the keys this
 // run read in normalised bracket form (when there are keys), then "/W" in wide mode,
-// "/H" with the header option, "/NoMark", "/UTF8", "/S" and "/U" as this run has them
-// (with "/U" also "/Counts" and GroupCountsPath), "/I", and the hand-off word: the group
-// output is this run's own file. A group output thus begins with the header too (and
-// with the mark of its inputs' text).
+// "/H" with the header option, "/NoMark", "/UTF8", "/S" and "/U" as this run has them,
+// "/Counts" and GroupCountsPath, "/ParentOutput" and this run's temporary output when
+// it writes one, and "/I". RunMergeChild adds the hand-off word: the group output is
+// this run's own file. A group output thus begins with the header too (and with the
+// mark of its inputs' text).
 std::vector<std::string> MakeChildArguments(const MergeSettings& settings,
                                             const std::string& groupList,
                                             const std::string& groupOutput);
 
-// The file in which a group's child leaves its counts (unique option).
+// The file in which a group's child leaves its counts.
 std::string GroupCountsPath(const MergeSettings& settings);
 
-// Stages the list of `settings` when it has more than 256 lines. With the unique
-// option, the records the groups left out are added to settings->droppedByGroups. Returns the
-// number of groups of the first level (0 when no staging was needed), with settings->listPath
-// naming the final staging list; -1 after a reported failure (the caller removes the
-// staging folder with RemoveStagingFolder).
+// Stages the list of `settings` when it has more than 256 lines. Every group's child
+// must leave its counts; each level's children must read exactly the records the
+// level before wrote. The records the first level read from the listed inputs go to
+// settings->recordsReadByGroups, those the last level wrote to
+// settings->recordsInGroupOutputs, and with the unique option the records the groups
+// left out are added to settings->droppedByGroups. Returns the number of groups of the
+// first level (0 when no staging was needed), with settings->listPath naming the final
+// staging list; -1 after a reported failure (the caller removes the staging folder
+// with RemoveStagingFolder).
 int StageInputs(MergeSettings* settings);
+
+// After a staged merge: whether the final pass read exactly the records the last
+// level's groups wrote; false after an error line.
+bool CheckStagedRecordsRead(const MergeSettings& settings, std::int64_t read);
 
 // Removes the private folder of the staged files, when there is one.
 void RemoveStagingFolder(MergeSettings* settings);

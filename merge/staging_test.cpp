@@ -40,30 +40,44 @@ using Words = std::vector<std::string>;
 
 TEST(StagedNameTest, ChildWordsCarryTheKeysReadAndTheOptions) {
   tw::MergeSettings settings;
+  // Every child leaves its counts in the staging folder (RunMergeChild adds the
+  // hand-off word and its token).
+  settings.stagingFolder = "s" + std::string(1, Sep());
+  const std::string counts = settings.stagingFolder + "counts";
   // The key text as the user gave it does not travel: the keys this run read do.
   settings.keyText = "(2,10)[D;I] \" /H\"";
   settings.keys.keys[0] = tw::SortKey{2, 10, 'D', 'I'};
   settings.keys.count = 1;
   EXPECT_EQ(tw::MakeChildArguments(settings, "g list", "g \"out"),
-            (Words{"g list", "g \"out", "(2,10)[D;I]", "/Handoff"}));
+            (Words{"g list", "g \"out", "(2,10)[D;I]", "/Counts", counts}));
   settings.wide = true;
   settings.byteOrderMark = tw::kByteOrderMark;  // children get /W, never /Wide
   settings.ignoreCase = true;
   settings.keys.delimiter = '\t';
   EXPECT_EQ(tw::MakeChildArguments(settings, "l", "o"),
-            (Words{"l", "o", "(2,10)[D;I]{0x09}", "/W", "/I", "/Handoff"}));
+            (Words{"l", "o", "(2,10)[D;I]{0x09}", "/W", "/Counts", counts, "/I"}));
   settings.keys.count = 0;  // a merge without keys passes none
-  EXPECT_EQ(tw::MakeChildArguments(settings, "l", "o"), (Words{"l", "o", "/W", "/I", "/Handoff"}));
+  EXPECT_EQ(tw::MakeChildArguments(settings, "l", "o"),
+            (Words{"l", "o", "/W", "/Counts", counts, "/I"}));
   // The header option goes to the children: each group output begins with the header.
   settings.header = true;
   settings.marksAreData = true;
   EXPECT_EQ(tw::MakeChildArguments(settings, "l", "o"),
-            (Words{"l", "o", "/W", "/H", "/NoMark", "/I", "/Handoff"}));
+            (Words{"l", "o", "/W", "/H", "/NoMark", "/Counts", counts, "/I"}));
   // UTF-8 text without a mark: the children fold by the same rule.
   settings.wide = false;
   settings.utf8Text = true;
   EXPECT_EQ(tw::MakeChildArguments(settings, "l", "o"),
-            (Words{"l", "o", "/H", "/NoMark", "/UTF8", "/I", "/Handoff"}));
+            (Words{"l", "o", "/H", "/NoMark", "/UTF8", "/Counts", counts, "/I"}));
+  // A run that writes a temporary output names it, for a child that finds it gone;
+  // a direct output (a device) is nobody's to remove.
+  settings.output.writePath = "out.tmp";
+  EXPECT_EQ(tw::MakeChildArguments(settings, "l", "o"),
+            (Words{"l", "o", "/H", "/NoMark", "/UTF8", "/Counts", counts, "/ParentOutput",
+                   "out.tmp", "/I"}));
+  settings.output.direct = true;
+  EXPECT_EQ(tw::MakeChildArguments(settings, "l", "o"),
+            (Words{"l", "o", "/H", "/NoMark", "/UTF8", "/Counts", counts, "/I"}));
 }
 
 }  // namespace

@@ -5,18 +5,37 @@
 #include "common/platform/files.h"
 #include "common/report.h"
 #include "common/workfile.h"
+#include "sortcore/runfile.h"
 
 namespace tw {
 
 namespace {
 
-// The counts the merge program left in its counts file, which is then removed. False
-// after an error line when the file holds none.
-bool TakeMergeCounts(const std::string& path, RecordCounts* counts) {
-  bool read = ReadRecordCounts(path, counts);
-  plat::RemoveFile(path);
-  if (!read) ReportError("\"%s\"を読み込めません", path.c_str());
-  return read;
+// Whether runs 0 to runCount-1 still have the sizes they were written with: a run that
+// another process emptied, cut or rewrote inside the private folder is named in an
+// error line (false).
+bool RunsAreAsWritten(int runCount) {
+  for (int i = 0; i < runCount; ++i) {
+    const std::int64_t written = RunWritten(i).bytes;
+    const std::int64_t now = plat::FileSize(MakeRunFileName(i));
+    if (now == written) continue;
+    const char* message = now < written ? "\"%s\"がソート中に短くなりました"
+                                        : "\"%s\"がソート中に変更されました";
+    ReportError(message, MakeRunFileName(i).c_str());
+    return false;
+  }
+  return true;
+}
+
+// Whether the merge read back every record of the runs: the counts it left must name
+// them all. A run changed meanwhile is named; otherwise the numbers are.
+bool MergeReadEveryRun(const MergeHandOff& handOff, int runCount, const RecordCounts& counts) {
+  const std::int64_t handedOver = RecordsInRuns(runCount);
+  if (counts.read == handedOver) return true;
+  if (RunsAreAsWritten(runCount)) {
+    ReportMergeCountMismatch(handOff.programFile, handedOver, counts.read);
+  }
+  return false;
 }
 
 }  // namespace
@@ -47,12 +66,12 @@ std::vector<std::string> MergeArguments(const MergeHandOff& handOff, const std::
     words.push_back("/Shown");
     words.push_back(handOff.outputName);
   }
-  words.push_back(kHandOffWord);
   return words;
 }
 
 bool MergeRunsIntoFile(const MergeHandOff& handOff, int runCount, const std::string& file,
                        RecordCounts* counts) {
+  if (!RunsAreAsWritten(runCount)) return false;
   plat::ChildEnd end;  // "not found" until the merge program runs
   if (plat::PathExists(handOff.program)) {
     const std::string list = MakeListFileName();
@@ -60,12 +79,18 @@ bool MergeRunsIntoFile(const MergeHandOff& handOff, int runCount, const std::str
       plat::RemoveFile(list);
       return false;
     }
+    plat::RemoveFile(handOff.runs.countsFile);
     end = RunMergeChild(handOff.program, MergeArguments(handOff, list, file));
     plat::RemoveFile(list);
   }
   if (ReportMergeChildFailure(handOff.programFile, end)) return false;
-  return handOff.runs.countsFile.empty() || counts == nullptr ||
-         TakeMergeCounts(handOff.runs.countsFile, counts);
+  // A merge that ended without its counts did not finish, whatever its status said
+  // (a process killed under Wine, or by TerminateProcess, can end with 0).
+  RecordCounts merged;
+  if (!ReadMergeCounts(handOff.programFile, handOff.runs.countsFile, &merged)) return false;
+  if (!MergeReadEveryRun(handOff, runCount, merged)) return false;
+  if (counts != nullptr) *counts = merged;
+  return true;
 }
 
 bool MergeRunsIntoOutput(const MergeHandOff& handOff, int runCount, OutputFile* output,

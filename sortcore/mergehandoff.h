@@ -36,7 +36,7 @@ std::string MergeCountsFile();
 
 // What both sorts tell their merge program about their runs, read from the sort's
 // settings (Rowsift's and Linesift's settings name these fields alike). A sort's runs
-// are always merged in the stable order; the unique option adds the counts file.
+// are always merged in the stable order, and the merge always leaves its counts.
 template <typename SortSettings>
 RunsForMerge RunsForMergeOf(const SortSettings& settings) {
   RunsForMerge runs;
@@ -48,7 +48,7 @@ RunsForMerge RunsForMergeOf(const SortSettings& settings) {
   runs.ignoreCase = settings.ignoreCase;
   runs.stable = true;
   runs.unique = settings.unique;
-  if (settings.unique) runs.countsFile = MergeCountsFile();
+  runs.countsFile = MergeCountsFile();
   return runs;
 }
 
@@ -57,17 +57,18 @@ RunsForMerge RunsForMergeOf(const SortSettings& settings) {
 int WriteRunList(const std::string& listPath, int runCount);
 
 // The merge program's argument words: list, output, the key text when there is one,
-// the option words of the runs, "/Shown" and the output's name when it has one, and
-// the hand-off word.
+// the option words of the runs, "/Shown" and the output's name when it has one
+// (RunMergeChild adds the hand-off word and its token).
 std::vector<std::string> MergeArguments(const MergeHandOff& handOff, const std::string& list,
                                         const std::string& output);
 
 // Merges the runs into `file`, a file of the sort's own (made or to be made by the
-// merge). With a counts file in handOff.runs, `*counts` receives the counts the merge
-// left there (the file is removed). True when the merge program ended with status 0
-// (and left its counts); false after an error line (merge program missing, not
-// started, ended by a signal or with another status, the list not written, or no
-// counts to read).
+// merge). The runs must still be as they were written; the merge must end with status
+// 0 and leave its counts (the file is removed), and those must show every record of
+// the runs read back. `*counts` then receives them. True when all of that holds;
+// false after an error line (a run changed, merge program missing, not started, ended
+// by a signal or with another status, the list not written, no counts, or other
+// counts).
 bool MergeRunsIntoFile(const MergeHandOff& handOff, int runCount, const std::string& file,
                        RecordCounts* counts = nullptr);
 

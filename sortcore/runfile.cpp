@@ -280,7 +280,39 @@ bool BlockedRunWriter::Finish() {
 int WriteEmptyRun(int runNumber, bool wide, const RunHead& head) {
   RunFileWriter writer(runNumber, wide);
   writer.Begin(head);
-  return writer.Finish();
+  const int result = writer.Finish();
+  if (result == 0) NoteRunWritten(runNumber, 0);
+  return result;
+}
+
+namespace {
+
+// The tallies of the runs written so far, by run number (one sort per process).
+std::vector<RunTally>& RunTallies() {
+  static std::vector<RunTally> tallies;
+  return tallies;
+}
+
+}  // namespace
+
+void NoteRunWritten(int runNumber, std::int64_t records) {
+  std::vector<RunTally>& tallies = RunTallies();
+  if (runNumber < 0) return;
+  if (tallies.size() <= static_cast<std::size_t>(runNumber)) tallies.resize(runNumber + 1);
+  tallies[runNumber].records = records;
+  tallies[runNumber].bytes = plat::FileSize(MakeRunFileName(runNumber));
+}
+
+RunTally RunWritten(int runNumber) {
+  const std::vector<RunTally>& tallies = RunTallies();
+  if (runNumber < 0 || static_cast<std::size_t>(runNumber) >= tallies.size()) return RunTally();
+  return tallies[runNumber];
+}
+
+std::int64_t RecordsInRuns(int runCount) {
+  std::int64_t total = 0;
+  for (int i = 0; i < runCount; ++i) total += RunWritten(i).records;
+  return total;
 }
 
 int WriteRun(std::int32_t n, int runNumber, const RunHead& head, const char* const* starts,

@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "common/progress.h"
 #include "sortcore/threads.h"
@@ -110,6 +111,22 @@ class BlockedRunWriter {
   bool failed_ = false;    // a write failed
 };
 
+// What a sort wrote into one run file, kept until its merge has run: the merge must
+// read every record back, and a run file whose size is no longer this was changed by
+// someone else inside the private folder.
+struct RunTally {
+  std::int64_t records = 0;  // records written, the head not counted
+  std::int64_t bytes = 0;    // the file's size when it was closed
+};
+
+// Notes that run `runNumber` was written whole with `records` records (its size is
+// taken from the file). WriteRun, WriteRunWide and WriteEmptyRun call it.
+void NoteRunWritten(int runNumber, std::int64_t records);
+// The tally of run `runNumber`; zero counts when it was not written.
+RunTally RunWritten(int runNumber);
+// The records of runs 0 to runCount-1 together.
+std::int64_t RecordsInRuns(int runCount);
+
 // Runs of at least this many records are written by a BlockedRunWriter when the sort
 // has more than one thread; smaller ones are not worth a thread.
 constexpr std::int32_t kBlockedRunRecords = 65536;
@@ -163,7 +180,9 @@ template <typename RecordAt>
 int WriteRun(std::int32_t n, int runNumber, const RunHead& head, RecordAt&& recordAt) {
   RunFileWriter writer(runNumber, false);
   if (writer.Begin(head)) WriteRecords(&writer, n, runNumber, recordAt);
-  return writer.Finish();
+  const int result = writer.Finish();
+  if (result == 0) NoteRunWritten(runNumber, n);
+  return result;
 }
 
 // The same for UTF-16 records.
@@ -171,7 +190,9 @@ template <typename RecordAt>
 int WriteRunWide(std::int32_t n, int runNumber, const RunHead& head, RecordAt&& recordAt) {
   RunFileWriter writer(runNumber, true);
   if (writer.Begin(head)) WriteRecords(&writer, n, runNumber, recordAt);
-  return writer.Finish();
+  const int result = writer.Finish();
+  if (result == 0) NoteRunWritten(runNumber, n);
+  return result;
 }
 
 // The same over a table of record starts and lengths, rows 0 to n-1 in order.

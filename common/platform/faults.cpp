@@ -19,9 +19,9 @@
 namespace plat {
 namespace {
 
-constexpr int kSiteCount = 7;
-const char* const kSiteNames[kSiteCount] = {"open",  "write", "close", "rename",
-                                            "spawn", "eof",   "map"};
+constexpr int kSiteCount = 8;
+const char* const kSiteNames[kSiteCount] = {"open", "write", "close", "rename",
+                                            "spawn", "eof",  "map",   "quit"};
 
 struct FaultPlan {
   std::atomic<int> callsSeen{0};      // calls of this kind since the plan was set

@@ -31,6 +31,8 @@ std::int64_t ReadFile(FileHandle file, void* buffer, std::size_t n);
 std::int64_t WriteFile(FileHandle file, const void* bytes, std::size_t n);
 // Closes the file; false when the close reported an error (data may be lost).
 bool CloseFile(FileHandle file);
+// The size of an open file now, in bytes; -1 when the system cannot tell.
+std::int64_t SizeOfOpenFile(FileHandle file);
 
 bool PathExists(const std::string& path);  // a file or a folder
 
@@ -142,15 +144,18 @@ bool IsPathTooLong(const std::string& path);
 // Fault seam. Each kind of call is counted from program start; when a plan is set,
 // the call whose count equals it fails as the system call would (and sets errno or
 // the last error). TARNWICK_FAULT="write:3" in the environment sets a plan at start
-// (kinds: open, write, close, rename, spawn, eof, map); "spawn:2+" fails the second
+// (kinds: open, write, close, rename, spawn, eof, map, quit); "spawn:2+" fails the second
 // call and every later one. When TARNWICK_FAULT_LOG names a file, each injected failure
 // appends one line to it, so a test can tell that it happened. A spawn fails as a
 // process table that is full (EAGAIN, or ERROR_NOT_ENOUGH_MEMORY on Windows). An
 // "eof" is a read that finds the end of the file at once (it returns 0), as the read
 // of a file that was cut short while it was read; the check of a view of a file
 // (ViewIsWhole, mapping.h) counts as such a read and finds the file cut short. A
-// "map" is a view of a file that the system refuses, so the file is read instead.
-enum class FaultSite { kOpen, kWrite, kClose, kRename, kSpawn, kEndOfFile, kMap };
+// "map" is a view of a file that the system refuses, so the file is read instead. A
+// "quit" ends a merge started by another program of ours with status 0 just before it
+// would leave its counts, as a merge killed under Wine or by TerminateProcess(..., 0)
+// seems to have succeeded.
+enum class FaultSite { kOpen, kWrite, kClose, kRename, kSpawn, kEndOfFile, kMap, kQuit };
 // n = 0 clears the plan; `andLater` fails every call from the nth on.
 void FailNthCall(FaultSite site, int n, bool andLater = false);
 void LoadFaultPlanFromEnvironment();

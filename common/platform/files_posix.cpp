@@ -235,6 +235,12 @@ std::int64_t ReadFile(FileHandle file, void* buffer, std::size_t n) {
   return static_cast<std::int64_t>(done);
 }
 
+std::int64_t SizeOfOpenFile(FileHandle file) {
+  struct stat info;
+  if (::fstat(Descriptor(file), &info) != 0) return -1;
+  return static_cast<std::int64_t>(info.st_size);
+}
+
 std::int64_t WriteFile(FileHandle file, const void* bytes, std::size_t n) {
   if (FaultDue(FaultSite::kWrite)) {
     errno = ENOSPC;

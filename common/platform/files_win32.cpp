@@ -275,6 +275,12 @@ std::int64_t ReadFile(FileHandle file, void* buffer, std::size_t n) {
   return static_cast<std::int64_t>(done);
 }
 
+std::int64_t SizeOfOpenFile(FileHandle file) {
+  LARGE_INTEGER size;
+  if (!::GetFileSizeEx(Handle(file), &size)) return -1;
+  return static_cast<std::int64_t>(size.QuadPart);
+}
+
 std::int64_t WriteFile(FileHandle file, const void* bytes, std::size_t n) {
   if (FaultDue(FaultSite::kWrite)) {
     ::SetLastError(ERROR_DISK_FULL);

@@ -1,6 +1,7 @@
 // Rowsift's hand-off of several runs to the merge program, with a recording stand-in
 // put in the merge program's place: Rowsift and the recorder (as Rowweave) are
 // copied into a folder of their own, as they are installed side by side.
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -32,6 +33,20 @@ std::string ManyRecords(int count, bool wide) {
     wideText += std::u16string(line, line + 20);
   }
   return wide ? Utf16(wideText) : text;
+}
+
+// The option words of the recorder's arguments: after list, output and keys, before the
+// hand-off word and its token; the counts file (in the private folder) shows as "@".
+std::vector<std::string> OptionWords(const std::vector<std::string>& args) {
+  if (args.size() < 5) return {};
+  std::vector<std::string> words(args.begin() + 3, args.end() - 2);
+  for (std::size_t i = 1; i < words.size(); ++i) {
+    if (words[i - 1] == "/Counts" && words[i].size() > 7 &&
+        words[i].substr(words[i].size() - 7) == twtest::Sep() + std::string("counts")) {
+      words[i] = "@";
+    }
+  }
+  return words;
 }
 
 class HandOffTest : public RowsiftTest {
@@ -80,15 +95,18 @@ TEST_F(HandOffTest, ListFileAndCommandLine) {
   // An input without a mark: the runs' first bytes are data ("/NoMark"); equal keys
   // keep the run order ("/S"). The merge writes into a temporary file that Rowsift made
   // beside the output and owns; its messages name the output as the user gave it.
-  ASSERT_EQ(args.size(), 8u);
+  ASSERT_EQ(args.size(), 11u);
   EXPECT_EQ(args[1].rfind(Path(".tarnwick-"), 0), 0u) << args[1];
   EXPECT_FALSE(twtest::FileExists(args[1]));
   EXPECT_EQ(args[2], "(1,10)[D;I]");
   EXPECT_EQ(args[3], "/NoMark");
   EXPECT_EQ(args[4], "/S");
-  EXPECT_EQ(args[5], "/Shown");
-  EXPECT_EQ(args[6], Path("out.csv"));
-  EXPECT_EQ(args[7], "/Handoff");
+  EXPECT_EQ(args[5], "/Counts");
+  EXPECT_EQ(args[7], "/Shown");
+  EXPECT_EQ(args[8], Path("out.csv"));
+  // The hand-off word and the token that proves the merge was started by Rowsift.
+  EXPECT_EQ(args[9], "/Handoff");
+  EXPECT_EQ(args[10].size(), 32u);
   ASSERT_GE(list.size(), 3u);
   for (std::size_t i = 0; i < list.size(); ++i) {
     // The runs live in the run's private folder inside the work folder, under names
@@ -117,10 +135,10 @@ TEST_F(HandOffTest, OptionWordsFollowTheSettings) {
   };
   const std::string out = Path("out.csv");
   const OptionCase cases[] = {
-      {false, {"/I"}, {"/NoMark", "/S", "/I", "/Shown", out, "/Handoff"}},
-      {false, {"/h"}, {"/H", "/NoMark", "/S", "/Shown", out, "/Handoff"}},
-      {true, {}, {"/Wide", "/S", "/Shown", out, "/Handoff"}},
-      {true, {"-i"}, {"/Wide", "/S", "/I", "/Shown", out, "/Handoff"}},
+      {false, {"/I"}, {"/NoMark", "/S", "/Counts", "@", "/I", "/Shown", out}},
+      {false, {"/h"}, {"/H", "/NoMark", "/S", "/Counts", "@", "/Shown", out}},
+      {true, {}, {"/Wide", "/S", "/Counts", "@", "/Shown", out}},
+      {true, {"-i"}, {"/Wide", "/S", "/Counts", "@", "/I", "/Shown", out}},
   };
   for (const OptionCase& c : cases) {
     std::string in = Write("in.csv", ManyRecords(60000, c.wide));
@@ -133,7 +151,7 @@ TEST_F(HandOffTest, OptionWordsFollowTheSettings) {
     ReadLog(&got, &list);
     EXPECT_GT(list.size(), 1u);
     ASSERT_GE(got.size(), 3u);
-    EXPECT_EQ(std::vector<std::string>(got.begin() + 3, got.end()), c.options);
+    EXPECT_EQ(OptionWords(got), c.options);
   }
   // /W on a wide input without a mark gives /W, and its runs hold no mark.
   std::string noMark = ManyRecords(60000, true).substr(2);
@@ -143,8 +161,8 @@ TEST_F(HandOffTest, OptionWordsFollowTheSettings) {
   std::vector<std::string> got;
   std::vector<std::string> list;
   ReadLog(&got, &list);
-  EXPECT_EQ(std::vector<std::string>(got.begin() + 3, got.end()),
-            (std::vector<std::string>{"/W", "/NoMark", "/S", "/I", "/Shown", out, "/Handoff"}));
+  EXPECT_EQ(OptionWords(got),
+            (std::vector<std::string>{"/W", "/NoMark", "/S", "/Counts", "@", "/I", "/Shown", out}));
 }
 
 TEST_F(HandOffTest, StdoutModeMergesIntoThePrivateFolder) {
@@ -156,7 +174,7 @@ TEST_F(HandOffTest, StdoutModeMergesIntoThePrivateFolder) {
   std::vector<std::string> args;
   std::vector<std::string> list;
   ReadLog(&args, &list);
-  ASSERT_EQ(args.size(), 6u);
+  ASSERT_EQ(args.size(), 9u);  // list, output, key, 2 options, counts, hand-off
   EXPECT_NE(args[1], "stdout");
   EXPECT_EQ(args[1].compare(0, work_.size() + 1, work_ + twtest::Sep()), 0) << args[1];
   EXPECT_EQ(result.out.size(), 60000u * 20u);
@@ -197,29 +215,33 @@ TEST_F(HandOffTest, MergeFailures) {
   }
 }
 
-// The unique option: the merge program gets "/U" and a counts file of the private
-// folder after "/Counts". A merge that ends with 0 but leaves no counts there (the
-// stand-in never does) fails the sort, which names the file it could not read, before
-// the result is put in place: the old output stays.
-TEST_F(HandOffTest, UniqueAsksForTheMergeCounts) {
+// The merge program always gets a counts file of the private folder after "/Counts"
+// ("/U" too with the unique option). A merge that ends with 0 but leaves no counts
+// there (a merge killed under Wine reports 0) has not finished: the sort fails with an
+// error line that says so, before the result is put in place, and the old output stays.
+TEST_F(HandOffTest, AMergeThatLeavesNoCountsHasFailed) {
   InstallRecorder();
   std::string in = Write("in.csv", ManyRecords(60000, false));
   Write("out.csv", "old output");
-  twtest::RunResult result = RunCopy({in, Path("out.csv"), "key(1)", "/U", "/M", "1"});
-  EXPECT_EQ(result.status, 1);
-  std::vector<std::string> args;
-  std::vector<std::string> list;
-  ReadLog(&args, &list);
-  ASSERT_EQ(args.size(), 11u);
-  EXPECT_EQ(std::vector<std::string>(args.begin() + 3, args.begin() + 7),
-            (std::vector<std::string>{"/NoMark", "/S", "/U", "/Counts"}));
-  const std::string& counts = args[7];
-  EXPECT_EQ(counts.compare(0, work_.size() + 1, work_ + twtest::Sep()), 0) << counts;
-  EXPECT_EQ(std::vector<std::string>(args.begin() + 8, args.end()),
-            (std::vector<std::string>{"/Shown", Path("out.csv"), "/Handoff"}));
-  EXPECT_EQ(SettingsLines(result).back(), ErrorLine("\"%s\"を読み込めません", counts));
-  EXPECT_EQ(Read("out.csv"), "old output");
-  EXPECT_TRUE(WorkFolderEntries().empty());
+  twtest::ScopedEnv status("ROWSIFT_RECORDER_STATUS", "nocounts");
+  for (const char* unique : {"/U", "/I"}) {
+    fs::remove(log_);
+    twtest::RunResult result = RunCopy({in, Path("out.csv"), "key(1)", unique, "/M", "1"});
+    EXPECT_EQ(result.status, 1) << unique;
+    std::vector<std::string> args;
+    std::vector<std::string> list;
+    ReadLog(&args, &list);
+    const std::size_t counts =
+        std::find(args.begin(), args.end(), "/Counts") - args.begin() + 1;
+    ASSERT_LT(counts, args.size()) << unique;
+    EXPECT_EQ(args[counts].compare(0, work_.size() + 1, work_ + twtest::Sep()), 0) << unique;
+    EXPECT_EQ(SettingsLines(result).back(),
+              ErrorLine("マージプログラム\"%s\"が結果を報告せずに終了しました",
+                        twtest::ProgramFileName("Rowweave")))
+        << unique;
+    EXPECT_EQ(Read("out.csv"), "old output");
+    EXPECT_TRUE(WorkFolderEntries().empty());
+  }
 }
 
 // A start refused for a full process table is tried again; a start that keeps
