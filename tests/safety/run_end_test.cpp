@@ -26,15 +26,6 @@
 namespace safetytest {
 namespace {
 
-// The lines of `err` (times masked) that are error lines.
-std::vector<std::string> ErrorLines(const std::string& err) {
-  std::vector<std::string> lines;
-  for (const std::string& line : twtest::Lines(twtest::MaskTimes(err))) {
-    if (line.rfind(twtest::Console("◆"), 0) == 0) lines.push_back(line);
-  }
-  return lines;
-}
-
 // Records in the reverse of their order, numbered so that every key is distinct.
 std::string ReversedRecords(int count) {
   std::string records;

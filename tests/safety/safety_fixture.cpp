@@ -87,6 +87,14 @@ std::string ErrorLine(const std::string& utf8Format, const std::string& text) {
   return twtest::Console("◆") + "T " + format;
 }
 
+std::vector<std::string> ErrorLines(const std::string& err) {
+  std::vector<std::string> lines;
+  for (const std::string& line : twtest::Lines(twtest::MaskTimes(err))) {
+    if (line.rfind(twtest::Console("◆"), 0) == 0) lines.push_back(line);
+  }
+  return lines;
+}
+
 bool HasLine(const std::string& err, const std::string& line) {
   for (const std::string& l : twtest::Lines(twtest::MaskTimes(err))) {
     if (l == line) return true;

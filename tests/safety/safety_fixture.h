@@ -59,6 +59,8 @@ class SafetyTest : public ::testing::Test {
 std::string ErrorLine(const std::string& utf8Format, const std::string& text);
 // True when some line of `err` (times masked) equals `line`.
 bool HasLine(const std::string& err, const std::string& line);
+// The lines of `err` (times masked) that are error lines.
+std::vector<std::string> ErrorLines(const std::string& err);
 
 #if !defined(_WIN32)
 // Waits for a process started in the background: its exit status, or 128 plus the
