@@ -284,7 +284,8 @@ void ChangeFileIfDue(FileHandle file) {
   if (writer == INVALID_HANDLE_VALUE) return;
   LARGE_INTEGER size;
   FILETIME written;
-  if (::GetFileSizeEx(writer, &size) && size.QuadPart >= 2 && size.QuadPart < kMaxChunk &&
+  if (::GetFileSizeEx(writer, &size) && size.QuadPart >= 2 &&
+      static_cast<std::uint64_t>(size.QuadPart) < kMaxChunk &&
       ::GetFileTime(writer, nullptr, nullptr, &written)) {
     std::vector<char> bytes(static_cast<std::size_t>(size.QuadPart));
     const auto count = static_cast<DWORD>(bytes.size());

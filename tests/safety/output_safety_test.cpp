@@ -154,8 +154,8 @@ TEST_F(SafetyTest, AStreamOutputIsWrittenWhereItStands) {
                                  (f.words.empty() ? "" : " /M 1") + (append ? " >>" : " >");
         const std::string before = append ? "OLD LOG\n" : "";
         twtest::WriteFileBytes(res, append ? before : "stale text that > replaces\n");
-        std::string command = ForShell(twtest::ProgramPath(p.name)) + " " + ForShell(first) +
-                              " " + ForShell(f.output);
+        std::string command = ForShell(twtest::ProgramPath(p.name)) + " " + ForShell(first) + " " +
+                              ForShell(f.output);
         if (p.key[0] != '\0') command += " " + ForShell(p.key);
         for (const std::string& w : f.words) command += " " + w;
         const std::string script = "(echo BEFORE; " + command + "; s=$?; echo AFTER; exit $s)" +
@@ -163,8 +163,7 @@ TEST_F(SafetyTest, AStreamOutputIsWrittenWhereItStands) {
         const int status =
             plat::StartAndWaitRedirected({"/bin/sh", "-c", script}, "", "", "/dev/null", err);
         EXPECT_EQ(status, 0) << what << twtest::MaskTimes(twtest::ReadFileBytes(err));
-        EXPECT_EQ(twtest::ReadFileBytes(res), before + "BEFORE\n" + *f.records + "AFTER\n")
-            << what;
+        EXPECT_EQ(twtest::ReadFileBytes(res), before + "BEFORE\n" + *f.records + "AFTER\n") << what;
         EXPECT_TRUE(NoTemporaryFiles(Entries())) << what;
         EXPECT_TRUE(WorkEntries().empty()) << what;
       }
