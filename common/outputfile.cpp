@@ -131,6 +131,15 @@ Delivery MoveIntoTemp(const std::string& file, const OutputFile& output) {
 bool CheckOutputFile(const std::string& name, OutputFile* output) {
   *output = OutputFile();
   output->name = name;
+  bool writable = false;
+  if (plat::NamesOpenStream(name, &writable)) {
+    // A stream of this process (standard output, /dev/fd/N, the console): written in
+    // place where it stands, never through the file behind it, which a rename would
+    // replace and a new opening would start at its beginning.
+    output->target = name;
+    output->direct = true;
+    return writable;
+  }
   output->target = plat::FollowLinks(name);
   if (output->target.empty()) return false;
   switch (plat::KindOfPath(output->target)) {

@@ -5,7 +5,10 @@
 // to a new temporary file beside the output (removed on failure and on interrupts)
 // and renamed over the output when it is complete. A link is followed: its target
 // receives the result and the link stays. An existing device or FIFO (/dev/null,
-// NUL) is written to directly and never replaced.
+// NUL) is written to directly and never replaced. So is a stream the program holds
+// open (/dev/stdout, /dev/fd/N, CON): the result goes into that stream where it
+// stands, after what it already holds (an appending stream keeps appending), and the
+// file behind it is neither cut nor replaced.
 #pragma once
 
 #include <string>
@@ -15,13 +18,14 @@ namespace tw {
 struct OutputFile {
   std::string name;       // the output as given on the command line
   std::string target;     // the file that receives the result: the name, links followed
-  bool direct = false;    // an existing device or FIFO: written in place
+  bool direct = false;    // an existing device or FIFO, or an open stream: written in place
   std::string writePath;  // where the result is written, once writing has begun
 };
 
 // Checks that `name` can receive a result, changing nothing. Refused (false) when it
 // is a folder, an existing file that cannot be opened for writing, an endless chain
-// of links, or a name in a folder where no file can be made.
+// of links, a stream open for reading only, or a name in a folder where no file can
+// be made.
 bool CheckOutputFile(const std::string& name, OutputFile* output);
 // Begins writing: makes the temporary file beside the target (its name is then in
 // `writePath`, and an interrupt removes it) or, for a direct output, names the

@@ -8,6 +8,7 @@
 // the progress line (common/progress.h) when one is shown on a terminal.
 #include "common/report.h"
 
+#include <csignal>
 #include <cstdarg>
 #include <cstring>
 #include <string>
@@ -54,8 +55,13 @@ struct InterruptLine {
   std::string mark;         // "◆"
   std::string interrupted;  // the message of an interrupt, with its line end
   std::string brokenPipe;   // the message of a reader of standard output that went away
+  std::string endWord;      // "□終了", for the end stamp after a closed pipe
 };
 InterruptLine g_interruptLine;
+
+// Set by the start stamp and cleared by the end stamp: a run that printed its start
+// stamp owes its end stamp (the merge programs print neither).
+volatile std::sig_atomic_t g_endStampDue = 0;
 
 // Appends `value` as `digits` decimal digits with leading zeros.
 char* PutDigits(char* out, int value, int digits) {
@@ -71,12 +77,8 @@ char* PutBytes(char* out, const std::string& bytes) {
   return out + bytes.size();
 }
 
-// Runs in the interrupt handler: no allocation, no stream, one direct write.
-void WriteInterruptLine(plat::InterruptCause cause) {
-  const InterruptLine& line = g_interruptLine;
-  const plat::LocalTime now = plat::CurrentLocalTimeOnInterrupt();
-  char text[256];
-  char* at = PutBytes(text, line.mark);
+// Appends "YYYY/MM/DD hh:mm:ss" for `now`.
+char* PutTime(char* at, const plat::LocalTime& now) {
   at = PutDigits(at, now.year, 4);
   *at++ = '/';
   at = PutDigits(at, now.month, 2);
@@ -87,10 +89,29 @@ void WriteInterruptLine(plat::InterruptCause cause) {
   *at++ = ':';
   at = PutDigits(at, now.minute, 2);
   *at++ = ':';
-  at = PutDigits(at, now.second, 2);
+  return PutDigits(at, now.second, 2);
+}
+
+// Runs in the interrupt handler: no allocation, no stream, one direct write. A closed
+// pipe on standard output ends the run, but standard error is still there: the end
+// stamp follows its error line, as it follows every other error. An interrupt by the
+// user ends with its error line alone.
+void WriteInterruptLine(plat::InterruptCause cause) {
+  const InterruptLine& line = g_interruptLine;
+  const plat::LocalTime now = plat::CurrentLocalTimeOnInterrupt();
+  char text[320];
+  char* at = PutBytes(text, line.mark);
+  at = PutTime(at, now);
   *at++ = ' ';
-  at =
-      PutBytes(at, cause == plat::InterruptCause::kBrokenPipe ? line.brokenPipe : line.interrupted);
+  const bool brokenPipe = cause == plat::InterruptCause::kBrokenPipe;
+  at = PutBytes(at, brokenPipe ? line.brokenPipe : line.interrupted);
+  if (brokenPipe && g_endStampDue != 0) {
+    at = PutBytes(at, line.endWord);
+    *at++ = ' ';
+    at = PutTime(at, now);
+    *at++ = '\n';
+    g_endStampDue = 0;
+  }
   plat::WriteStandardError(text, static_cast<std::size_t>(at - text));
 }
 
@@ -154,9 +175,11 @@ void PrintSetting(const char* format, ...) {
 
 void PrintStartStamp() {
   PrintStamp("□開始");
+  g_endStampDue = 1;
 }
 
 void PrintEndStamp() {
+  g_endStampDue = 0;
   PrintStamp("□終了");
 }
 
@@ -164,6 +187,7 @@ void ReportInterrupts() {
   g_interruptLine.mark = plat::ToConsoleText("◆");
   g_interruptLine.interrupted = plat::ToConsoleText("処理を中断しました") + "\n";
   g_interruptLine.brokenPipe = plat::ToConsoleText("標準出力のパイプが閉じられました") + "\n";
+  g_interruptLine.endWord = plat::ToConsoleText("□終了");
   plat::SetInterruptReport(WriteInterruptLine);
 }
 

@@ -241,14 +241,25 @@ void ReportWriteFailure(WorkFileWriter* w) {
   w->failed = true;
 }
 
+// A file of the writer could not be opened: the plain line each time, and the first
+// time since the last close the error line that names the file, so that the run that
+// fails for it ends with its reason (a list reopened to append to it included).
+void ReportOpenFailure(WorkFileWriter* w, const std::string& path) {
+  PrintPlainMessage("(%s)が書き込み用にオープンできません\n", path.c_str());
+  if (!w->failed) {
+    ReportError("\"%s\"を書き込み用に開けません",
+                (path == g_shownPath ? g_shownName : path).c_str());
+  }
+  w->failed = true;
+}
+
 // The part of WriteWorkFile that opens the file or writes the buffer out.
 int WriteSlowly(const std::string& path, const void* bytes, std::int64_t n, WorkFileMode mode) {
   WorkFileWriter& w = g_writer;
   if (w.needsOpen) {
     CreateFolderChain(FolderOfPath(path));
     if (!OpenWorkFile(path, mode)) {
-      PrintPlainMessage("(%s)が書き込み用にオープンできません\n", path.c_str());
-      w.failed = true;
+      ReportOpenFailure(&w, path);
       return -1;
     }
   }
@@ -390,6 +401,29 @@ bool OpenPrivateWorkFolder() {
   g_privateFolder = made;
   SetWorkFolder(made);
   return true;
+}
+
+bool OpenRunWorkFolder() {
+  if (!CheckWorkFolderName()) return false;
+  if (OpenPrivateWorkFolder()) return true;
+  const std::string& folder = WorkFolder();
+  ReportUnusableWorkFolder(folder.empty() ? std::string(1, plat::PathSeparator()) : folder);
+  return false;
+}
+
+void ReportUnusableWorkFolder(const std::string& folder) {
+  switch (plat::KindOfPath(folder)) {
+    case plat::PathKind::kMissing:
+      ReportPathError("作業フォルダ\"%s\"がありません", folder);
+      break;
+    case plat::PathKind::kRegular:
+    case plat::PathKind::kOther:
+      ReportError("作業フォルダ\"%s\"はフォルダではありません", folder.c_str());
+      break;
+    case plat::PathKind::kFolder:
+      ReportError("作業フォルダ\"%s\"に書き込めません", folder.c_str());
+      break;
+  }
 }
 
 void RemovePrivateWorkFolder() {

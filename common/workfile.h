@@ -61,6 +61,13 @@ constexpr const char* kPrivateFolderPrefix = "Tarnwick-";
 // folder for every later name; arranges its removal on Ctrl-C / SIGINT / SIGTERM.
 // Returns false (nothing made) when it cannot be made.
 bool OpenPrivateWorkFolder();
+// What a sort does first: checks the work folder's name and makes its private folder
+// there. The work folder itself is never made: false after an error line that names
+// it and says why it cannot be used (see ReportUnusableWorkFolder).
+bool OpenRunWorkFolder();
+// The error line for a folder in which no private folder could be made: it does not
+// exist, it is no folder, or this account cannot write in it.
+void ReportUnusableWorkFolder(const std::string& folder);
 // Removes the private folder and everything in it; safe to call more than once.
 void RemovePrivateWorkFolder();
 // The private folder, or empty when none is open.

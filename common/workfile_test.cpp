@@ -289,8 +289,10 @@ TEST_F(WorkFileTest, NoBufferAtAllIsReported) {
   EXPECT_EQ(g_requests.size(), 256u);
   EXPECT_EQ(g_requests.back(), 1000000u);
   EXPECT_TRUE(tw::CurrentWorkFileWriter().needsOpen);
-  EXPECT_EQ(report.Text(), Console("システムリソースが不足しています\n(") + path +
-                               Console(")が書き込み用にオープンできません\n"));
+  EXPECT_EQ(twtest::MaskTimes(report.Text()),
+            Console("システムリソースが不足しています\n(") + path +
+                Console(")が書き込み用にオープンできません\n◆T \"") + path +
+                Console("\"を書き込み用に開けません\n"));
   EXPECT_EQ(tw::CloseWorkFile(), -1);
 }
 
@@ -300,8 +302,11 @@ TEST_F(WorkFileTest, FileThatCannotBeOpenedIsReportedAndRetriedOnTheNextWrite) {
   CapturedReport report;
   EXPECT_EQ(tw::WriteWorkFile(bad, "abc", 3), -1);
   EXPECT_EQ(tw::WriteWorkFile(bad, "abc", 3), -1);
+  // The plain line for each open; the error line that names the file once, so that
+  // the run that fails for it says why.
   std::string line = Console("(") + bad + Console(")が書き込み用にオープンできません\n");
-  EXPECT_EQ(report.Text(), line + line);
+  std::string named = Console("◆T \"") + bad + Console("\"を書き込み用に開けません\n");
+  EXPECT_EQ(twtest::MaskTimes(report.Text()), line + named + line);
   EXPECT_EQ(tw::CloseWorkFile(), -1);
   // The failure belongs to that file only.
   std::string good = temp_.File("good.000");

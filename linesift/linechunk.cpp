@@ -17,8 +17,10 @@
 // (plat::ViewFile), whose pages the file cache holds already, so the line tables are the only
 // memory allocated and nothing is written into the chunk. The memory line counts the view like the
 // chunk buffer it stands for. A viewed file that is cut short meanwhile gives zeros for the bytes
-// it lost (see mapping.h); once the last run is written, and before any error is reported, the
-// loader asks whether the view is still whole, and a cut is the error.
+// it lost (see mapping.h). Once the last run is written, and before any error of the lines is
+// reported, the loader asks whether the view is still whole and whether the input's size and
+// change time are still those it had before it was viewed or opened: a cut or a rewrite in
+// place meanwhile is the error, since the lines may mix two versions of the file.
 #include "linesift/linechunk.h"
 
 #include <algorithm>
@@ -58,6 +60,8 @@ constexpr std::int64_t kTableFloorLines = 65536;  // tables may always hold this
 struct LoaderState {
   unsigned char* chunk = nullptr;  // capacity + 2 bytes: data, then one zero unit; or the view
   plat::FileView view;             // the whole input as the chunk, read-only, when viewed
+  plat::FileStamp stamp;           // the input's size and change time before it was planned
+  bool stamped = false;            // `stamp` was taken (a test's chunk has none)
   std::int64_t capacity = 0;       // bytes of data the chunk holds (even in wide mode)
   std::int64_t linesPerBlock = 1;  // entries added to the tables by each block
   std::int64_t maxLines = 1;       // the most entries the tables may have
@@ -175,19 +179,28 @@ bool InputIsViewed() {
   return g_loader.view.data != nullptr;
 }
 
-// A viewed input that lost bytes since the view was made: stops loading with the cut
-// and returns true. What was loaded from it since then is no whole input (the lost
-// bytes read as zeros), and any other error it led to may come from those zeros.
-bool ViewedInputCutShort() {
-  if (!InputIsViewed() || plat::ViewIsWhole(g_loader.view)) return false;
-  InputCutShort(TextSettings().inputName);
-  return true;
+// An input that changed since its memory was planned: a viewed input that lost bytes,
+// or one whose size or change time is no longer that of its stamp (written in place,
+// grown, or cut). Stops loading with that error and returns true: what was loaded from
+// it is no whole input of one version (lost bytes read as zeros, lines torn between
+// two versions), and any other error it led to may come from that. An input that can
+// no longer be asked about (removed meanwhile) is still the file that was read whole.
+bool InputChangedMeanwhile() {
+  const std::string& inputName = TextSettings().inputName;
+  if (InputIsViewed() && !plat::ViewIsWhole(g_loader.view)) return !InputCutShort(inputName);
+  plat::FileStamp now;
+  if (!g_loader.stamped || !plat::GetFileStamp(inputName, &now) || now == g_loader.stamp) {
+    return false;
+  }
+  if (now.size < g_loader.stamp.size) return !InputCutShort(inputName);
+  ReportError("\"%s\"がソート中に変更されました", inputName.c_str());
+  return !StopLoading();
 }
 
-// Stops loading on an error of the lines; on a viewed input that was cut short
-// meanwhile, the cut is the error.
+// Stops loading on an error of the lines; on an input that was cut short or rewritten
+// meanwhile, that is the error.
 bool StopOnLineError(const char* message) {
-  if (ViewedInputCutShort()) return false;
+  if (InputChangedMeanwhile()) return false;
   ReportError(message);  // as the format, so that it is given in the console encoding
   return StopLoading();
 }
@@ -262,6 +275,7 @@ bool ViewWholeInput(std::int64_t size, std::int64_t chunk, std::int32_t firstLin
   if (!plat::SortsViewInputs() || chunk < size || !ViewFits(size)) return false;
   plat::FileView& view = g_loader.view;
   if (!plat::ViewFile(TextSettings().inputName, chunk, &view)) return false;
+  plat::ChangeFileIfDue(view.file);  // the fault seam's rewrite of an input
   if (ViewFits(view.size)) {
     auto* bytes = reinterpret_cast<unsigned char*>(const_cast<char*>(view.data));
     UseChunk(bytes, view.size, firstLineLength);
@@ -303,6 +317,7 @@ std::int64_t ReadInput(unsigned char* into, std::int64_t bytes) {
     std::int64_t r = plat::ReadFile(g_loader.input, into + got, static_cast<std::size_t>(piece));
     if (r < 0) return kReadFailed;
     if (r == 0) return kCutShort;
+    plat::ChangeFileIfDue(g_loader.input);  // the fault seam's rewrite of an input
     got += r;
   }
   g_loader.unread -= got;
@@ -323,6 +338,7 @@ bool TakeReadAhead(const std::string& inputName) {
   bool ended = false;
   const std::int64_t got = g_readAhead.WaitBeyond(span.taken, &ended);
   if (got < 0) return InputUnreadable(inputName);
+  plat::ChangeFileIfDue(g_loader.input);  // the fault seam's rewrite of an input
   g_loader.unread -= got - span.taken;
   span.taken = got;
   std::int64_t end = span.base + got;
@@ -458,7 +474,7 @@ std::int64_t FinishInput() {
   CloseInput();
   g_loader.finished = true;
   if (g_tables.count > 0 && !WriteChunk<Unit>()) return 0;
-  ViewedInputCutShort();
+  InputChangedMeanwhile();
   return 0;
 }
 
@@ -579,6 +595,9 @@ std::int64_t ChooseLineBudget(std::int64_t size, std::int32_t firstLineLength, s
 int PlanLineMemory() {
   ResetLineLoader();
   const TextSortSettings& settings = TextSettings();
+  // Taken before the input is viewed or opened: loading compares it once the input is
+  // in, so that a rewrite at any moment after this one is noticed.
+  g_loader.stamped = plat::GetFileStamp(settings.inputName, &g_loader.stamp);
   std::int64_t size = plat::FileSize(settings.inputName);
   if (size < 0) {
     ReportError("\"%s\"は存在しません", settings.inputName.c_str());

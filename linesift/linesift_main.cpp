@@ -102,20 +102,11 @@ int FinishByMerge(int runCount, tw::RecordCounts* counts) {
   return settings.stdoutMode ? CopyResultToStdout(merged) : 0;
 }
 
-// Makes the private work folder inside the work folder (creating that folder's chain
-// first, as the writer would for a run file).
-bool OpenWorkFolder() {
-  if (!tw::CheckWorkFolderName()) return false;
-  tw::CreateFolderChain(tw::WorkFolder());
-  if (tw::OpenPrivateWorkFolder()) return true;
-  tw::PrintPlainMessage("(%s)が書き込み用にオープンできません\n", tw::WorkFolder().c_str());
-  return false;
-}
-
 // Sorts the input into the output; `counts` gets the lines written and left out.
 int SortLines(tw::RecordCounts* counts) {
   tw::SetSortThreads(tw::TextSettings().threads);
-  if (!OpenWorkFolder()) return Failed();
+  // A missing work folder is refused, never made: a mistyped TMP or /T names no folder.
+  if (!tw::OpenRunWorkFolder()) return Failed();
   // An empty input has nothing to load or plan memory for: its result is empty.
   if (plat::FileSize(tw::TextSettings().inputName) == 0) return FinishEmptyInput();
   if (tw::PlanLineMemory() != 0) return kStatusUsage;

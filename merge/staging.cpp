@@ -46,7 +46,7 @@ bool OpenStagingFolder(MergeSettings* settings) {
     opened = plat::MakePrivateFolder(parent, kStagingFolderPrefix, &made);
     if (opened) settings->stagingFolder = WithSeparator(NamedForListLines(made));
   }
-  if (!opened) PrintPlainMessage("(%s)が書き込み用にオープンできません\n", parent.c_str());
+  if (!opened) ReportUnusableWorkFolder(parent);
   return opened;
 }
 

@@ -20,10 +20,13 @@
 // that is one chunk may be a view of the file instead (see sortmemory.h): then all of
 // it is in from the start, nothing is read, and nothing is ever written into the
 // chunk. A viewed file that is cut short meanwhile gives zeros for the bytes it lost
-// (see mapping.h); once the last run is written, and before any error is reported, the
-// loader asks whether the view is still whole, and a cut is the error. With more than one
-// sort thread, a large fill is read on a thread of its own in pieces (BackgroundRead), and records
-// are found and keyed in each piece as soon as it is in.
+// (see mapping.h). Once the last run is written, and before any error of the records is
+// reported, the loader asks whether the view is still whole and whether the input's
+// size and change time are still those it had before it was viewed or opened (see
+// SortMemory): a cut or a rewrite in place meanwhile is the error, since the records
+// may mix two versions of the file. With more than one sort thread, a large fill is
+// read on a thread of its own in pieces (BackgroundRead), and records are found and
+// keyed in each piece as soon as it is in.
 #include "rowsift/loader.h"
 
 #include <algorithm>
@@ -160,7 +163,7 @@ std::int64_t ChunkLoader::LoadNext() {
       finished_ = true;
       Close();
       if (rowCount_ > 0 && !FlushChunk()) return -1;
-      return ViewedInputCutShort() ? -1 : 0;
+      return InputChangedMeanwhile() ? -1 : 0;
     }
     if (!Refill()) {
       finished_ = true;
@@ -236,6 +239,7 @@ bool ChunkLoader::Refill() {
     }
     // A read gives less than it was asked for only at the end of the file.
     if (got < want) return InputCutShort();
+    plat::ChangeFileIfDue(file_);  // the fault seam's rewrite of an input
     dataEnd_ += got;
     readTotal_ += got;
     if (readTotal_ >= inputSize_) endOfInput_ = true;
@@ -258,6 +262,7 @@ bool ChunkLoader::TakeReadAhead() {
     ReportError("\"%s\"を読み込めません", settings_.inputName.c_str());
     return false;
   }
+  plat::ChangeFileIfDue(file_);  // the fault seam's rewrite of an input
   dataEnd_ = readAheadBase_ + got;
   readTotal_ += got - readAheadTaken_;
   readAheadTaken_ = got;
@@ -280,12 +285,27 @@ bool ChunkLoader::InputCutShort() {
   return false;
 }
 
-// A viewed input that lost bytes since the view was made: reports the cut and returns
-// true. What was loaded from it since then is no whole input (the lost bytes read as
-// zeros).
-bool ChunkLoader::ViewedInputCutShort() {
-  if (!InputIsViewed(*memory_) || plat::ViewIsWhole(memory_->view)) return false;
-  InputCutShort();
+// An input that changed since its memory was planned: a viewed input that lost bytes,
+// or one whose size or change time is no longer that of its stamp (written in place,
+// grown, or cut). Reports it and returns true: what was loaded from it is no whole
+// input of one version (lost bytes read as zeros, records torn between two versions).
+// An input that can no longer be asked about (removed meanwhile) is still the file
+// that was opened and read whole.
+bool ChunkLoader::InputChangedMeanwhile() {
+  if (InputIsViewed(*memory_) && !plat::ViewIsWhole(memory_->view)) {
+    InputCutShort();
+    return true;
+  }
+  plat::FileStamp now;
+  if (!memory_->inputStamped || !plat::GetFileStamp(settings_.inputName, &now) ||
+      now == memory_->inputStamp) {
+    return false;
+  }
+  if (now.size < memory_->inputStamp.size) {
+    InputCutShort();
+  } else {
+    ReportError("\"%s\"がソート中に変更されました", settings_.inputName.c_str());
+  }
   return true;
 }
 
@@ -293,7 +313,7 @@ bool ChunkLoader::ViewedInputCutShort() {
 // error (the bytes that led to this one may be the zeros in place of the lost ones).
 template <typename... Args>
 void ChunkLoader::ReportLoadError(const char* format, Args... args) {
-  if (!ViewedInputCutShort()) ReportError(format, args...);
+  if (!InputChangedMeanwhile()) ReportError(format, args...);
 }
 
 std::int64_t ChunkLoader::AddRow(std::int64_t offset, std::int64_t length, std::int64_t taken) {

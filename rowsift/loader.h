@@ -71,7 +71,7 @@ class ChunkLoader {
   bool Refill();
   bool TakeReadAhead();
   bool InputCutShort();
-  bool ViewedInputCutShort();
+  bool InputChangedMeanwhile();
   template <typename... Args>
   void ReportLoadError(const char* format, Args... args);
   bool FlushChunk();

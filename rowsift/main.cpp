@@ -131,11 +131,7 @@ int EndWrittenRun(const SortSettings& settings, const RecordCounts& counts) {
 
 // Everything after the command line was accepted.
 int SortInput(SortSettings* settings) {
-  if (!CheckWorkFolderName()) return EndRun(kFailed);
-  if (!OpenPrivateWorkFolder()) {
-    PrintPlainMessage("(%s)が書き込み用にオープンできません\n", WorkFolder().c_str());
-    return EndRun(kFailed);
-  }
+  if (!OpenRunWorkFolder()) return EndRun(kFailed);
   // An empty input has nothing to load or plan memory for: its result is empty.
   if (plat::FileSize(settings->inputName) == 0) {
     if (!DeliverEmptyResult(settings, RunHead())) return EndRun(kFailed);

@@ -178,6 +178,7 @@ bool ViewFits(const SortSettings& s, std::int64_t size) {
 bool ViewWholeInput(const SortSettings& s, std::int64_t size, const SortPlan& plan, SortMemory* m) {
   if (!plat::SortsViewInputs() || plan.chunk < size || !ViewFits(s, size)) return false;
   if (!plat::ViewFile(s.inputName, plan.chunk, &m->view)) return false;
+  plat::ChangeFileIfDue(m->view.file);  // the fault seam's rewrite of an input
   if (ViewFits(s, m->view.size)) {
     m->table = static_cast<unsigned char*>(g_allocate(static_cast<std::size_t>(plan.table)));
   }
@@ -216,6 +217,9 @@ SortPlan PlanWithin(const SortSettings& s, std::int64_t size, std::int64_t lineL
 
 int PlanSortMemory(const SortSettings& s, SortMemory* m) {
   ReleaseSortMemory(m);
+  // Taken before the input is viewed or opened: the loader compares it once the input
+  // is in, so that a rewrite at any moment after this one is noticed.
+  m->inputStamped = plat::GetFileStamp(s.inputName, &m->inputStamp);
   const std::int64_t size = plat::FileSize(s.inputName);
   if (size < 0) {
     ReportError("\"%s\"は存在しません", s.inputName.c_str());

@@ -48,6 +48,8 @@ struct SortMemory {
   std::int64_t tableBytes = 0;     // size of the record table
   bool keepsKeyEntries = false;    // rows have key entries
   plat::FileView view;             // the input as one read-only chunk, when it is viewed
+  plat::FileStamp inputStamp;      // the input's size and change time before it was planned
+  bool inputStamped = false;       // inputStamp was taken (memory set up by a test has none)
 };
 
 // True when the chunk is a view of the whole input (read-only; nothing is read into it).

@@ -1,13 +1,13 @@
 // The fault seam of the files layer, shared by both platforms.
 //
-// Each kind of call (open, write, close, rename, spawn, reads for "eof", and views of
-// files for "map") has a counter and an optional plan: the number of the call that is
-// to fail. The files layer asks FaultDue before each
-// real system call; when the count of that kind reaches the plan, the layer fails the
-// call as the system would. A plan is counted from the moment it is set: program
-// start for TARNWICK_FAULT, the call of FailNthCall for a test. When TARNWICK_FAULT_LOG
-// names a file, every injected failure appends one line "<kind> <n>" to it, so that a
-// test running a whole program can tell that the failure really happened.
+// Each kind of call (open, write, close, rename, spawn, reads for "eof", views of
+// files for "map", reads and views of a sort's input for "change") has a counter and an optional
+// plan: the number of the call that is to fail. The files layer asks FaultDue before each real
+// system call; when the count of that kind reaches the plan, the layer fails the call as the system
+// would. A plan is counted from the moment it is set: program start for TARNWICK_FAULT, the call of
+// FailNthCall for a test. When TARNWICK_FAULT_LOG names a file, every injected failure appends one
+// line "<kind> <n>" to it, so that a test running a whole program can tell that the failure really
+// happened.
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
@@ -19,9 +19,9 @@
 namespace plat {
 namespace {
 
-constexpr int kSiteCount = 8;
-const char* const kSiteNames[kSiteCount] = {"open", "write", "close", "rename",
-                                            "spawn", "eof",  "map",   "quit"};
+constexpr int kSiteCount = 9;
+const char* const kSiteNames[kSiteCount] = {"open", "write", "close",  "rename", "spawn",
+                                            "eof",  "map",   "change", "quit"};
 
 struct FaultPlan {
   std::atomic<int> callsSeen{0};      // calls of this kind since the plan was set

@@ -23,7 +23,9 @@ enum class OpenMode {
   kWriteExisting,  // an existing file, write-only, neither created nor truncated
 };
 
-// Opens a file in binary mode; a new file gets read and write permission.
+// Opens a file in binary mode; a new file gets read and write permission. A name of an
+// open stream (NamesOpenStream) opened for writing gives a second handle of that
+// stream, neither truncated nor moved.
 FileHandle OpenFile(const std::string& path, OpenMode mode);
 // Reads up to n bytes; returns the count (0 at the end) or -1 on error.
 std::int64_t ReadFile(FileHandle file, void* buffer, std::size_t n);
@@ -45,6 +47,14 @@ PathKind KindOfPath(const std::string& path);
 // from the link's folder), also when that end does not exist yet. Empty when the
 // chain does not end. Windows keeps the path as it is.
 std::string FollowLinks(const std::string& path);
+// True when `path` names a stream this process holds open rather than a file: on
+// POSIX /dev/stdout, /dev/stderr, /dev/stdin, /dev/fd/N or /proc/self/fd/N (also
+// through links, and /proc/<own id>/fd/N) for an open descriptor N; on Windows the
+// console, CON or CONOUT$. `*writable` tells whether it was opened for writing. Such
+// an output is written in place: OpenFile for writing then takes the stream itself
+// (its current position, and appending when it appends), never a new opening of the
+// file behind it, which would start at its beginning or cut it.
+bool NamesOpenStream(const std::string& path, bool* writable = nullptr);
 // Creates a new empty file named `prefix` followed by a unique part, exclusively:
 // an existing name, or a link planted under it, is never opened. True with its name.
 bool CreateUniqueFile(const std::string& prefix, std::string* made);
@@ -58,6 +68,25 @@ bool IsFolder(const std::string& path);
 bool IsReadableFile(const std::string& path);    // an existing regular file we may read
 bool IsExecutableFile(const std::string& path);  // Windows: any readable file
 std::int64_t FileSize(const std::string& path);  // -1 when it cannot be read
+
+// What a file looks like from outside, links followed: its size and the time of its
+// last change, to the nanosecond where the system keeps it (POSIX st_mtim; on Windows
+// the last-write time, in steps of 100 nanoseconds). A file written in place between
+// two stamps gives two different stamps, also when its size stayed the same.
+struct FileStamp {
+  std::int64_t size = -1;
+  std::int64_t modifiedSeconds = 0;      // since an epoch of the platform
+  std::int64_t modifiedNanoseconds = 0;  // within that second
+};
+inline bool operator==(const FileStamp& a, const FileStamp& b) {
+  return a.size == b.size && a.modifiedSeconds == b.modifiedSeconds &&
+         a.modifiedNanoseconds == b.modifiedNanoseconds;
+}
+inline bool operator!=(const FileStamp& a, const FileStamp& b) {
+  return !(a == b);
+}
+// False (the stamp untouched) when the path cannot be asked about.
+bool GetFileStamp(const std::string& path, FileStamp* stamp);
 
 bool CreateFolder(const std::string& path);      // one level, default permissions
 bool RemoveFile(const std::string& path);        // false when it existed and stayed
@@ -144,22 +173,42 @@ bool IsPathTooLong(const std::string& path);
 // Fault seam. Each kind of call is counted from program start; when a plan is set,
 // the call whose count equals it fails as the system call would (and sets errno or
 // the last error). TARNWICK_FAULT="write:3" in the environment sets a plan at start
-// (kinds: open, write, close, rename, spawn, eof, map, quit); "spawn:2+" fails the second
+// (kinds: open, write, close, rename, spawn, eof, map, change, quit); "spawn:2+" fails the second
 // call and every later one. When TARNWICK_FAULT_LOG names a file, each injected failure
 // appends one line to it, so a test can tell that it happened. A spawn fails as a
 // process table that is full (EAGAIN, or ERROR_NOT_ENOUGH_MEMORY on Windows). An
 // "eof" is a read that finds the end of the file at once (it returns 0), as the read
 // of a file that was cut short while it was read; the check of a view of a file
 // (ViewIsWhole, mapping.h) counts as such a read and finds the file cut short. A
-// "map" is a view of a file that the system refuses, so the file is read instead. A
-// "quit" ends a merge started by another program of ours with status 0 just before it
-// would leave its counts, as a merge killed under Wine or by TerminateProcess(..., 0)
+// "map" is a view of a file that the system refuses, so the file is read instead.
+// A "change" is no failure of a call: the Nth read or view of a sort's input (the
+// sorts' loaders ask ChangeFileIfDue after each) is followed by a rewrite of that file
+// in place by someone else, as an editor or `dd conv=notrunc` would do during a sort.
+// Only the sorts count it, so a merge program that a sort starts (and that inherits
+// the plan) never rewrites the runs it reads.
+// A "quit" ends a merge started by another program of ours with status 0 just before
+// it would leave its counts, as a merge killed under Wine or by TerminateProcess(..., 0)
 // seems to have succeeded.
-enum class FaultSite { kOpen, kWrite, kClose, kRename, kSpawn, kEndOfFile, kMap, kQuit };
+enum class FaultSite {
+  kOpen,
+  kWrite,
+  kClose,
+  kRename,
+  kSpawn,
+  kEndOfFile,
+  kMap,
+  kChange,
+  kQuit
+};
 // n = 0 clears the plan; `andLater` fails every call from the nth on.
 void FailNthCall(FaultSite site, int n, bool andLater = false);
 void LoadFaultPlanFromEnvironment();
 // Counts the call and returns true when this call is to fail. Used by the files layer.
 bool FaultDue(FaultSite site);
+// Counts a read or a view of a sort's input (an open regular file) as a "change" call;
+// when that one is due, rewrites the file in place through a handle of its own: the
+// same bytes moved on by one (the first byte goes to the end), the size kept, and the
+// time of the last change set one second later than it was.
+void ChangeFileIfDue(FileHandle file);
 
 }  // namespace plat

@@ -9,6 +9,7 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -37,6 +38,92 @@ int OpenFlags(OpenMode mode) {
       return O_WRONLY | O_CLOEXEC;
   }
   return O_RDONLY | O_CLOEXEC;
+}
+
+// The most links followed one after the other, as the kernel does before ELOOP.
+constexpr int kMostLinks = 40;
+
+enum class LinkStep { kNoLink, kFollowed, kBroken };
+
+// One step along a chain of links: `*current` becomes the target of the link it names
+// (a relative target is read from the link's folder).
+LinkStep NextInChain(std::string* current) {
+  struct stat info;
+  if (::lstat(current->c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return LinkStep::kNoLink;
+  std::vector<char> target(static_cast<std::size_t>(info.st_size) + 2);
+  ssize_t n = ::readlink(current->c_str(), target.data(), target.size());
+  if (n <= 0 || static_cast<std::size_t>(n) >= target.size()) return LinkStep::kBroken;
+  std::string next(target.data(), static_cast<std::size_t>(n));
+  if (next[0] != '/') {
+    std::string::size_type slash = current->rfind('/');
+    if (slash != std::string::npos) next = current->substr(0, slash + 1) + next;
+  }
+  *current = next;
+  return LinkStep::kFollowed;
+}
+
+// `path` without repeated separators and "." parts, so that "/dev//fd/./1" is seen as
+// "/dev/fd/1".
+std::string WithoutEmptyParts(const std::string& path) {
+  std::string tidy;
+  std::size_t i = 0;
+  while (i < path.size()) {
+    if (path[i] == '/' && !tidy.empty() && tidy.back() == '/') {
+      ++i;
+    } else if (path.compare(i, 2, "./") == 0 && !tidy.empty() && tidy.back() == '/') {
+      i += 2;
+    } else {
+      tidy += path[i++];
+    }
+  }
+  return tidy;
+}
+
+// The number N of "<folder>N" when `path` is that folder followed by decimal digits
+// alone; -1 otherwise.
+int NumberAfter(const std::string& path, const std::string& folder) {
+  if (path.size() <= folder.size() || path.size() > folder.size() + 9 ||
+      path.compare(0, folder.size(), folder) != 0) {
+    return -1;
+  }
+  int n = 0;
+  for (std::size_t i = folder.size(); i < path.size(); ++i) {
+    if (path[i] < '0' || path[i] > '9') return -1;
+    n = n * 10 + (path[i] - '0');
+  }
+  return n;
+}
+
+// The descriptor that a name of this process's own streams stands for, or -1.
+int DescriptorNamedBy(const std::string& path) {
+  const std::string tidy = WithoutEmptyParts(path);
+  if (tidy == "/dev/stdin") return 0;
+  if (tidy == "/dev/stdout") return 1;
+  if (tidy == "/dev/stderr") return 2;
+  const std::string own = "/proc/" + std::to_string(::getpid()) + "/fd/";
+  for (const std::string& folder : {std::string("/dev/fd/"), std::string("/proc/self/fd/"),
+                                    std::string("/proc/thread-self/fd/"), own}) {
+    const int n = NumberAfter(tidy, folder);
+    if (n >= 0) return n;
+  }
+  return -1;
+}
+
+// The open descriptor of this process that `path` names, also through links; -1 when
+// it names none (or no stream is open under that number).
+int StreamDescriptorOf(const std::string& path) {
+  std::string current = path;
+  for (int hop = 0; hop < kMostLinks; ++hop) {
+    const int fd = DescriptorNamedBy(current);
+    if (fd >= 0) return ::fcntl(fd, F_GETFL) == -1 ? -1 : fd;
+    if (NextInChain(&current) != LinkStep::kFollowed) return -1;
+  }
+  return -1;
+}
+
+bool IsOpenForWriting(int fd) {
+  const int flags = ::fcntl(fd, F_GETFL);
+  return flags != -1 && (flags & O_ACCMODE) != O_RDONLY;
 }
 
 bool StatPath(const std::string& path, struct stat* info) {
@@ -205,6 +292,16 @@ FileHandle OpenFile(const std::string& path, OpenMode mode) {
     errno = EACCES;
     return kNoFile;
   }
+  const int stream = mode != OpenMode::kRead ? StreamDescriptorOf(path) : -1;
+  if (stream >= 0) {
+    // The stream itself: its own position and its appending, never opened anew.
+    if (!IsOpenForWriting(stream)) {
+      errno = EBADF;
+      return kNoFile;
+    }
+    const int copy = ::fcntl(stream, F_DUPFD_CLOEXEC, 3);
+    return copy < 0 ? kNoFile : static_cast<FileHandle>(copy);
+  }
   int fd;
   do {
     fd = ::open(path.c_str(), OpenFlags(mode), 0666);
@@ -239,6 +336,27 @@ std::int64_t SizeOfOpenFile(FileHandle file) {
   struct stat info;
   if (::fstat(Descriptor(file), &info) != 0) return -1;
   return static_cast<std::int64_t>(info.st_size);
+}
+
+void ChangeFileIfDue(FileHandle file) {
+  if (!FaultDue(FaultSite::kChange)) return;
+  // A handle of its own, opened through the process's view of the descriptor, so that
+  // the reader's offset stays where it was.
+  struct stat info;
+  if (::fstat(Descriptor(file), &info) != 0 || !S_ISREG(info.st_mode) || info.st_size < 2) return;
+  const std::string self = "/proc/self/fd/" + std::to_string(Descriptor(file));
+  const int writer = ::open(self.c_str(), O_RDWR | O_CLOEXEC);
+  if (writer < 0) return;
+  std::vector<char> bytes(static_cast<std::size_t>(info.st_size));
+  if (::pread(writer, bytes.data(), bytes.size(), 0) == static_cast<ssize_t>(bytes.size())) {
+    std::rotate(bytes.begin(), bytes.begin() + 1, bytes.end());
+    if (::pwrite(writer, bytes.data(), bytes.size(), 0) == static_cast<ssize_t>(bytes.size())) {
+      struct timespec times[2] = {info.st_atim, info.st_mtim};
+      times[1].tv_sec += 1;
+      ::futimens(writer, times);
+    }
+  }
+  ::close(writer);
 }
 
 std::int64_t WriteFile(FileHandle file, const void* bytes, std::size_t n) {
@@ -282,21 +400,24 @@ PathKind KindOfPath(const std::string& path) {
 std::string FollowLinks(const std::string& path) {
   std::string current = path;
   // As many links as the kernel follows itself before it gives up with ELOOP.
-  for (int hop = 0; hop < 40; ++hop) {
-    struct stat info;
-    if (::lstat(current.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return current;
-    std::vector<char> target(static_cast<std::size_t>(info.st_size) + 2);
-    ssize_t n = ::readlink(current.c_str(), target.data(), target.size());
-    if (n < 0 || static_cast<std::size_t>(n) >= target.size()) return "";
-    std::string next(target.data(), static_cast<std::size_t>(n));
-    if (next.empty()) return "";
-    if (next[0] != '/') {
-      std::string::size_type slash = current.rfind('/');
-      if (slash != std::string::npos) next = current.substr(0, slash + 1) + next;
+  for (int hop = 0; hop < kMostLinks; ++hop) {
+    switch (NextInChain(&current)) {
+      case LinkStep::kNoLink:
+        return current;
+      case LinkStep::kFollowed:
+        break;
+      case LinkStep::kBroken:
+        return "";
     }
-    current = next;
   }
   return "";
+}
+
+bool NamesOpenStream(const std::string& path, bool* writable) {
+  const int fd = StreamDescriptorOf(path);
+  if (fd < 0) return false;
+  if (writable != nullptr) *writable = IsOpenForWriting(fd);
+  return true;
 }
 
 bool CreateUniqueFile(const std::string& prefix, std::string* made) {
@@ -347,6 +468,15 @@ std::int64_t FileSize(const std::string& path) {
   struct stat info;
   if (!StatPath(path, &info)) return -1;
   return static_cast<std::int64_t>(info.st_size);
+}
+
+bool GetFileStamp(const std::string& path, FileStamp* stamp) {
+  struct stat info;
+  if (!StatPath(path, &info)) return false;
+  stamp->size = static_cast<std::int64_t>(info.st_size);
+  stamp->modifiedSeconds = static_cast<std::int64_t>(info.st_mtim.tv_sec);
+  stamp->modifiedNanoseconds = static_cast<std::int64_t>(info.st_mtim.tv_nsec);
+  return true;
 }
 
 bool CreateFolder(const std::string& path) {

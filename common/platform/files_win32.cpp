@@ -11,6 +11,7 @@
 // (up to 32,767) work. Device names such as NUL and COM1 keep their own form.
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cwchar>
 #include <string>
@@ -281,6 +282,38 @@ std::int64_t SizeOfOpenFile(FileHandle file) {
   return static_cast<std::int64_t>(size.QuadPart);
 }
 
+void ChangeFileIfDue(FileHandle file) {
+  if (!FaultDue(FaultSite::kChange)) return;
+  // A handle of its own, so that the reader's position stays where it was.
+  HANDLE writer = ::ReOpenFile(Handle(file), GENERIC_READ | GENERIC_WRITE,
+                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, 0);
+  if (writer == INVALID_HANDLE_VALUE) return;
+  LARGE_INTEGER size;
+  FILETIME written;
+  if (::GetFileSizeEx(writer, &size) && size.QuadPart >= 2 &&
+      static_cast<std::uint64_t>(size.QuadPart) < kMaxChunk &&
+      ::GetFileTime(writer, nullptr, nullptr, &written)) {
+    std::vector<char> bytes(static_cast<std::size_t>(size.QuadPart));
+    const auto count = static_cast<DWORD>(bytes.size());
+    DWORD done = 0;
+    OVERLAPPED at = {};
+    if (::ReadFile(writer, bytes.data(), count, &done, &at) && done == count) {
+      std::rotate(bytes.begin(), bytes.begin() + 1, bytes.end());
+      at = OVERLAPPED();
+      if (::WriteFile(writer, bytes.data(), count, &done, &at) && done == count) {
+        ULARGE_INTEGER ticks;
+        ticks.LowPart = written.dwLowDateTime;
+        ticks.HighPart = written.dwHighDateTime;
+        ticks.QuadPart += 10000000;  // one second in steps of 100 nanoseconds
+        written.dwLowDateTime = ticks.LowPart;
+        written.dwHighDateTime = ticks.HighPart;
+        ::SetFileTime(writer, nullptr, nullptr, &written);
+      }
+    }
+  }
+  ::CloseHandle(writer);
+}
+
 std::int64_t WriteFile(FileHandle file, const void* bytes, std::size_t n) {
   if (FaultDue(FaultSite::kWrite)) {
     ::SetLastError(ERROR_DISK_FULL);
@@ -338,6 +371,20 @@ PathKind KindOfPath(const std::string& path) {
 
 std::string FollowLinks(const std::string& path) {
   return path;
+}
+
+bool NamesOpenStream(const std::string& path, bool* writable) {
+  // The console's names, alone or in the device namespace ("\\.\CON").
+  std::string name = path;
+  if (name.size() > 4 && (name.compare(0, 4, "\\\\.\\") == 0 || name.compare(0, 4, "//./") == 0)) {
+    name = name.substr(4);
+  }
+  for (char& c : name) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  if (name != "CON" && name != "CONOUT$") return false;
+  if (writable != nullptr) *writable = true;
+  return true;
 }
 
 bool CreateUniqueFile(const std::string& prefix, std::string* made) {
@@ -399,6 +446,23 @@ std::int64_t FileSize(const std::string& path) {
   }
   return static_cast<std::int64_t>((static_cast<std::uint64_t>(data.nFileSizeHigh) << 32) |
                                    data.nFileSizeLow);
+}
+
+bool GetFileStamp(const std::string& path, FileStamp* stamp) {
+  WIN32_FILE_ATTRIBUTE_DATA data;
+  if (path.empty() ||
+      !::GetFileAttributesExW(SystemPath(path).c_str(), GetFileExInfoStandard, &data)) {
+    return false;
+  }
+  stamp->size = static_cast<std::int64_t>((static_cast<std::uint64_t>(data.nFileSizeHigh) << 32) |
+                                          data.nFileSizeLow);
+  // The last-write time counts steps of 100 nanoseconds since 1601.
+  const std::uint64_t ticks =
+      (static_cast<std::uint64_t>(data.ftLastWriteTime.dwHighDateTime) << 32) |
+      data.ftLastWriteTime.dwLowDateTime;
+  stamp->modifiedSeconds = static_cast<std::int64_t>(ticks / 10000000);
+  stamp->modifiedNanoseconds = static_cast<std::int64_t>(ticks % 10000000 * 100);
+  return true;
 }
 
 bool CreateFolder(const std::string& path) {

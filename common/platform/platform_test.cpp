@@ -17,6 +17,7 @@
 #include "tests/support/testsupport.h"
 
 #ifndef _WIN32
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -161,6 +162,63 @@ TEST(PlatformFiles, KindsOfPathsAreTold) {
   EXPECT_EQ(plat::IsExecutableFile(file), kWindows);  // Windows: any readable file
   EXPECT_TRUE(plat::IsExecutableFile(HelperPath()));
 }
+
+// The names of the program's own open streams, and names that are none.
+TEST(PlatformFiles, NamesOfOpenStreamsAreTold) {
+  TempFolder dir;
+  WriteFileBytes(dir.File("plain.txt"), "x");
+  EXPECT_FALSE(plat::NamesOpenStream(dir.File("plain.txt")));
+  EXPECT_FALSE(plat::NamesOpenStream(dir.File("missing.txt")));
+#ifdef _WIN32
+  for (const char* name : {"CON", "con", "CONOUT$", "\\\\.\\CON"}) {
+    bool writable = false;
+    EXPECT_TRUE(plat::NamesOpenStream(name, &writable)) << name;
+    EXPECT_TRUE(writable) << name;
+  }
+  EXPECT_FALSE(plat::NamesOpenStream("CONX"));
+  EXPECT_FALSE(plat::NamesOpenStream("NUL"));
+#else
+  // Standard error is open for writing in every test run; a file opened read-only
+  // is a stream that takes no output, and a number with nothing open is no stream.
+  for (const char* name : {"/dev/stderr", "/dev/fd/2", "/proc/self/fd/2", "/dev//fd/./2"}) {
+    bool writable = false;
+    EXPECT_TRUE(plat::NamesOpenStream(name, &writable)) << name;
+    EXPECT_TRUE(writable) << name;
+  }
+  std::filesystem::create_symlink("/dev/stderr", dir.File("err-link"));
+  EXPECT_TRUE(plat::NamesOpenStream(dir.File("err-link")));
+  const int reading = ::open(dir.File("plain.txt").c_str(), O_RDONLY);
+  ASSERT_GE(reading, 0);
+  bool writable = true;
+  EXPECT_TRUE(plat::NamesOpenStream("/dev/fd/" + std::to_string(reading), &writable));
+  EXPECT_FALSE(writable);
+  EXPECT_EQ(plat::OpenFile("/dev/fd/" + std::to_string(reading), plat::OpenMode::kWriteExisting),
+            plat::kNoFile);
+  ::close(reading);
+  EXPECT_FALSE(plat::NamesOpenStream("/dev/fd/" + std::to_string(reading)));
+  EXPECT_FALSE(plat::NamesOpenStream("/dev/fd/1x"));
+  EXPECT_FALSE(plat::NamesOpenStream("/dev/null"));
+#endif
+}
+
+// A stream opened for writing is the stream itself: what is written goes on where the
+// stream stands, and a truncating open cuts nothing.
+#ifndef _WIN32
+TEST(PlatformFiles, AnOpenStreamIsWrittenWhereItStands) {
+  TempFolder dir;
+  const int held = ::open(dir.File("held.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  ASSERT_GE(held, 0);
+  ASSERT_EQ(::write(held, "before ", 7), 7);
+  plat::FileHandle file =
+      plat::OpenFile("/proc/self/fd/" + std::to_string(held), plat::OpenMode::kWriteTruncate);
+  ASSERT_NE(file, plat::kNoFile);
+  EXPECT_EQ(plat::WriteFile(file, "result", 6), 6);
+  EXPECT_TRUE(plat::CloseFile(file));
+  ASSERT_EQ(::write(held, " after", 6), 6);
+  ::close(held);
+  EXPECT_EQ(ReadFileBytes(dir.File("held.txt")), "before result after");
+}
+#endif
 
 TEST(PlatformFiles, ListFolderNamesTheEntries) {
   TempFolder dir;
@@ -497,6 +555,38 @@ TEST_F(PlatformFaults, AnEndOfFileFaultEndsOneReadEarly) {
   EXPECT_EQ(plat::ReadFile(file, bytes, 4), 4);
   EXPECT_EQ(std::string(bytes, 4), "cdef");
   EXPECT_TRUE(plat::CloseFile(file));
+}
+
+// A "change" rewrites the file of the Nth read of a sort's input in place: the same
+// bytes moved on by one, the same size, a later change time, so that its stamp
+// differs. The reader's position stays where it was.
+TEST_F(PlatformFaults, AChangeFaultRewritesTheFileInPlaceAndItsStampShowsIt) {
+  TempFolder dir;
+  std::string path = dir.File("f.txt");
+  WriteFileBytes(path, "abcdef");
+  plat::FileStamp before;
+  ASSERT_TRUE(plat::GetFileStamp(path, &before));
+  plat::FileStamp again;
+  ASSERT_TRUE(plat::GetFileStamp(path, &again));
+  EXPECT_TRUE(before == again);
+  EXPECT_EQ(before.size, 6);
+  plat::FileHandle file = plat::OpenFile(path, plat::OpenMode::kRead);
+  ASSERT_NE(file, plat::kNoFile);
+  plat::FailNthCall(plat::FaultSite::kChange, 2);
+  char bytes[4] = {};
+  EXPECT_EQ(plat::ReadFile(file, bytes, 2), 2);
+  plat::ChangeFileIfDue(file);  // the first: not due
+  EXPECT_EQ(ReadFileBytes(path), "abcdef");
+  plat::ChangeFileIfDue(file);  // the second rewrites
+  EXPECT_EQ(ReadFileBytes(path), "bcdefa");
+  EXPECT_EQ(plat::ReadFile(file, bytes, 4), 4);
+  EXPECT_EQ(std::string(bytes, 4), "defa");
+  EXPECT_TRUE(plat::CloseFile(file));
+  plat::FileStamp after;
+  ASSERT_TRUE(plat::GetFileStamp(path, &after));
+  EXPECT_EQ(after.size, 6);
+  EXPECT_TRUE(after != before);
+  EXPECT_FALSE(plat::GetFileStamp(dir.File("missing.txt"), &after));
 }
 
 TEST_F(PlatformFaults, AClearedPlanFailsNothing) {

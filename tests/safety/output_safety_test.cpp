@@ -115,6 +115,81 @@ TEST_F(SafetyTest, AFifoOutputIsWrittenInPlace) {
     EXPECT_TRUE(fs::is_fifo(fifo)) << p.name;
   }
 }
+
+// A word in single quotes for the shell (the test's paths hold none).
+std::string ForShell(const std::string& word) {
+  return "'" + word + "'";
+}
+
+// Damage: `(echo BEFORE; Rowsift in.csv /dev/stdout 'key(1)'; echo AFTER) > res.txt`
+// left only the sorted records in res.txt, and `>> log.txt` erased the old log, both
+// with status 0: the output was taken for the file behind the stream and replaced by a
+// rename. Each name of an open standard output (also through a link of the user's),
+// with `>` and `>>`, in all four programs, and in the sorts with /M 1, where their merge
+// program writes the result: the result goes into the stream where it stands, after
+// what it holds and before what comes next, and an appending stream keeps appending.
+TEST_F(SafetyTest, AStreamOutputIsWrittenWhereItStands) {
+  std::string many;
+  for (int i = 0; i < 100000; ++i) many += "k" + std::to_string(1000000 + i) + ",abcdefgh\r\n";
+  const std::string link = Path("to-stdout");
+  fs::create_symlink("/dev/stdout", link);
+  const std::string res = Path("res.txt");
+  const std::string err = Path("stream.err");
+  for (const Program& p : AllPrograms()) {
+    struct Form {
+      std::string output;
+      std::vector<std::string> words;
+      const std::string* records;
+    };
+    const std::string sorted = kSorted;
+    std::vector<Form> forms = {{"/dev/stdout", {}, &sorted},
+                               {"/dev/fd/1", {}, &sorted},
+                               {"/proc/self/fd/1", {}, &sorted},
+                               {link, {}, &sorted}};
+    if (!p.merge) forms.push_back({"/dev/stdout", {"/M", "1"}, &many});
+    for (const Form& f : forms) {
+      const std::string first = InputFor(p, *f.records);
+      for (const bool append : {false, true}) {
+        const std::string what = std::string(p.name) + " " + f.output +
+                                 (f.words.empty() ? "" : " /M 1") + (append ? " >>" : " >");
+        const std::string before = append ? "OLD LOG\n" : "";
+        twtest::WriteFileBytes(res, append ? before : "stale text that > replaces\n");
+        std::string command = ForShell(twtest::ProgramPath(p.name)) + " " + ForShell(first) + " " +
+                              ForShell(f.output);
+        if (p.key[0] != '\0') command += " " + ForShell(p.key);
+        for (const std::string& w : f.words) command += " " + w;
+        const std::string script = "(echo BEFORE; " + command + "; s=$?; echo AFTER; exit $s)" +
+                                   (append ? " >> " : " > ") + ForShell(res);
+        const int status =
+            plat::StartAndWaitRedirected({"/bin/sh", "-c", script}, "", "", "/dev/null", err);
+        EXPECT_EQ(status, 0) << what << twtest::MaskTimes(twtest::ReadFileBytes(err));
+        EXPECT_EQ(twtest::ReadFileBytes(res), before + "BEFORE\n" + *f.records + "AFTER\n") << what;
+        EXPECT_TRUE(NoTemporaryFiles(Entries())) << what;
+        EXPECT_TRUE(WorkEntries().empty()) << what;
+      }
+    }
+  }
+}
+
+// Damage: an output naming standard input (/dev/stdin, /dev/fd/0) was taken for the
+// file behind it, which the result then replaced. A stream open for reading only is no
+// output: the run is refused and the file stays as it was.
+TEST_F(SafetyTest, AStreamOpenForReadingIsNoOutput) {
+  for (const Program& p : AllPrograms()) {
+    for (const char* name : {"/dev/stdin", "/dev/fd/0"}) {
+      const std::string what = std::string(p.name) + " " + name;
+      const std::string first = InputFor(p, kSorted);
+      const std::string reading = Write("reading.txt", "read by the program\n");
+      std::vector<std::string> args = {first, name};
+      if (p.key[0] != '\0') args.push_back(p.key);
+      twtest::RunResult r = twtest::RunProgram(twtest::ProgramPath(p.name), args, reading);
+      EXPECT_NE(r.status, 0) << what;
+      EXPECT_EQ(Read("reading.txt"), "read by the program\n") << what;
+      EXPECT_TRUE(NoTemporaryFiles(Entries())) << what;
+      EXPECT_TRUE(WorkEntries().empty()) << what;
+    }
+  }
+}
 #endif
 
 // Damage: a refused command line deleted the existing output. It stays byte for

@@ -87,6 +87,146 @@ TEST_F(SafetyTest, AnInputCutShortWhileReadIsAnError) {
   }
 }
 
+// ------------------------------------------------------------ input rewritten (seam)
+
+// The lines of a text without their line ends (CR LF or LF), in byte order: two texts
+// with the same records give the same list, whatever their order.
+std::vector<std::string> SortedRecordsOf(const std::string& text) {
+  std::vector<std::string> records = twtest::Lines(text);
+  std::sort(records.begin(), records.end());
+  return records;
+}
+
+// Damage: an input rewritten in place while it was sorted (`dd conv=notrunc` of the
+// same bytes moved on by one) gave records that exist in neither version, status 0.
+// The seam's "change" rewrites the input at the Nth read or view of it just so (same
+// size, a new change time). For every N until no rewrite happens, each sort, in one
+// chunk (a view of the input where the platform makes them) and with /M 1 (reads,
+// runs and a merge), ends with status 1 and the one error line that says the input
+// changed, the old output kept and nothing left.
+TEST_F(SafetyTest, AnInputRewrittenDuringTheSortFailsTheSort) {
+  const std::string log = Path("faults.log");
+  twtest::ScopedEnv logEnv("TARNWICK_FAULT_LOG", log);
+  const struct {
+    const char* program;
+    int records;
+    std::vector<std::string> budget;
+  } cases[] = {
+      {"Rowsift", 3000, {}},
+      {"Rowsift", 60000, {"/M", "1"}},
+      {"Linesift", 3000, {}},
+      {"Linesift", 60000, {"/M", "1"}},
+  };
+  for (const auto& c : cases) {
+    const Program& p = c.program[0] == 'R' ? AllPrograms()[0] : AllPrograms()[1];
+    const std::string records = ReversedRecords(c.records);
+    const std::string what = std::string(c.program) + (c.budget.empty() ? " one chunk" : " /M 1");
+    int rounds = 0;
+    for (int n = 1; n < 40; ++n) {
+      const std::string round = what + " change:" + std::to_string(n);
+      const std::string in = Write("input.txt", records);
+      Write("out.txt", "old output");
+      twtest::WriteFileBytes(log, "");
+      twtest::RunResult r;
+      {
+        twtest::ScopedEnv fault("TARNWICK_FAULT", "change:" + std::to_string(n));
+        r = Run(p, in, Path("out.txt"), c.budget);
+      }
+      EXPECT_TRUE(WorkEntries().empty()) << round;
+      if (twtest::ReadFileBytes(log).empty()) {
+        EXPECT_EQ(r.status, 0) << round << twtest::MaskTimes(r.err);
+        EXPECT_EQ(SortedRecordsOf(Read("out.txt")), SortedRecordsOf(records)) << round;
+        break;
+      }
+      ++rounds;
+      EXPECT_TRUE(Read("input.txt") != records) << round << ": the seam did not rewrite the input";
+      EXPECT_EQ(r.status, 1) << round << twtest::MaskTimes(r.err);
+      EXPECT_TRUE(HasLine(r.err, ErrorLine("\"%s\"がソート中に変更されました", in)))
+          << round << twtest::MaskTimes(r.err);
+      EXPECT_EQ(ErrorLines(r.err).size(), 1u) << round << twtest::MaskTimes(r.err);
+      EXPECT_EQ(Read("out.txt"), "old output") << round;
+    }
+    EXPECT_GT(rounds, 0) << what << ": no read or view was rewritten";
+  }
+}
+
+// ------------------------------------------------------------ a work folder that cannot be used
+
+// Damage: Rowsift with TMP naming a missing folder, and Linesift with a work folder it
+// could not write, ended with status 1 and only the writer's plain line; Linesift made
+// a missing TMP folder (its whole chain) and left it behind, where Rowsift failed. Now
+// both sorts refuse a work folder that is missing, is no folder or takes no new folder,
+// with an error line that names it and says which, and make nothing; a staged merge
+// whose list lies in a folder that takes no new folder says the same of that folder.
+TEST_F(SafetyTest, AWorkFolderThatCannotBeUsedIsNamed) {
+  const std::string missing = Path("missing") + "/deeper";
+  const std::string file = Write("plain.txt", "x");
+  struct Case {
+    const char* program;
+    const char* tmp;     // TMP: "missing", "file" or "" (the test's work folder)
+    const char* folder;  // /T, or none
+    const char* message;
+  };
+  std::vector<Case> cases = {
+      {"Rowsift", "missing", nullptr, "作業フォルダ\"%s\"がありません"},
+      {"Linesift", "missing", nullptr, "作業フォルダ\"%s\"がありません"},
+      {"Rowsift", "file", nullptr, "作業フォルダ\"%s\"はフォルダではありません"},
+      {"Linesift", "file", nullptr, "作業フォルダ\"%s\"はフォルダではありません"},
+  };
+#if !defined(_WIN32)
+  // A folder that takes no new folder, whoever runs the test (root included).
+  cases.push_back({"Linesift", "", "/proc", "作業フォルダ\"%s\"に書き込めません"});
+#endif
+  for (const auto& c : cases) {
+    const Program& p = c.program[0] == 'R' ? AllPrograms()[0] : AllPrograms()[1];
+    const std::string tmp = std::string(c.tmp) == "missing" ? missing
+                            : std::string(c.tmp) == "file"  ? file
+                                                            : work_;
+    const std::string named = c.folder != nullptr ? c.folder : tmp;
+    const std::string what = std::string(c.program) + " " + named;
+    const std::string in = InputFor(p, kSorted);
+    Write("out.txt", "old output");
+    twtest::RunResult r;
+    {
+      twtest::ScopedEnv env("TMP", tmp);
+      std::vector<std::string> words;
+      if (c.folder != nullptr) words = {"/T", c.folder};
+      r = Run(p, in, Path("out.txt"), words);
+    }
+    EXPECT_EQ(r.status, 1) << what << twtest::MaskTimes(r.err);
+    EXPECT_TRUE(HasLine(r.err, ErrorLine(c.message, named))) << what << twtest::MaskTimes(r.err);
+    EXPECT_EQ(ErrorLines(r.err).size(), 1u) << what << twtest::MaskTimes(r.err);
+    EXPECT_EQ(Read("out.txt"), "old output") << what;
+    EXPECT_FALSE(plat::PathExists(Path("missing"))) << what << ": the missing folder was made";
+    EXPECT_TRUE(WorkEntries().empty()) << what;
+  }
+#if !defined(_WIN32)
+  // A staged merge (more than 256 inputs) of a list named through /proc/self/fd/0:
+  // its folder, /proc/self/fd/, takes no staging folder.
+  std::string list;
+  std::string expected;
+  for (int i = 0; i < 300; ++i) {
+    const std::string record = "k" + std::to_string(1000 + i) + ",x\r\n";
+    list += Write("in" + std::to_string(i) + ".csv", record) + "\r\n";
+    expected += record;
+  }
+  const std::string listFile = Write("inputs.lst", list);
+  Write("out.txt", "old output");
+  const std::string staged = "/proc/self/fd/";
+  twtest::RunResult r = twtest::RunProgram(twtest::ProgramPath("Rowweave"),
+                                           {staged + "0", Path("out.txt"), "(1)"}, listFile);
+  EXPECT_EQ(r.status, 1) << twtest::MaskTimes(r.err);
+  EXPECT_TRUE(HasLine(r.err, ErrorLine("作業フォルダ\"%s\"に書き込めません", staged)))
+      << twtest::MaskTimes(r.err);
+  EXPECT_EQ(ErrorLines(r.err).size(), 1u) << twtest::MaskTimes(r.err);
+  EXPECT_EQ(Read("out.txt"), "old output");
+  // The same list by its own name is staged beside it and merged.
+  r = twtest::RunProgram(twtest::ProgramPath("Rowweave"), {listFile, Path("out.txt"), "(1)"});
+  EXPECT_EQ(r.status, 0) << twtest::MaskTimes(r.err);
+  EXPECT_EQ(Read("out.txt"), expected);
+#endif
+}
+
 #if !defined(_WIN32)
 
 // The same records in their order, as InputFor takes them: a sort gets them reversed,
@@ -218,12 +358,14 @@ TEST_F(SafetyTest, AFullDiskIsNamedInAnErrorLine) {
 // ------------------------------------------------------------ a closed pipe
 
 // Damage: `Rowsift big.csv stdout key(1) | head -1` ended with status 1 and said
-// nothing. The reader goes away after the first bytes; the sort ends with status 1,
-// one error line and an empty work folder, whether the closed pipe raises SIGPIPE or
-// (with the signal blocked) makes the write fail with EPIPE.
+// nothing, and then without its end stamp. The reader goes away after the first
+// bytes; the sort ends with status 1, one error line, the end stamp and an empty work
+// folder, whether the closed pipe raises SIGPIPE or (with the signal blocked) makes
+// the write fail with EPIPE.
 TEST_F(SafetyTest, AClosedPipeOnStandardOutputIsNamed) {
   const std::string records = ReversedRecords(200000);
   const std::string pipeClosed = ErrorLine("標準出力のパイプが閉じられました", "");
+  const std::string endStamp = twtest::Console("□終了") + " T";
   for (const Program& p : AllPrograms()) {
     if (p.merge) continue;
     const std::string first = InputFor(p, records);
@@ -244,6 +386,13 @@ TEST_F(SafetyTest, AClosedPipeOnStandardOutputIsNamed) {
         const std::string text = twtest::ReadFileBytes(err);
         EXPECT_EQ(CountLine(text, pipeClosed), 1) << what << twtest::MaskTimes(text);
         EXPECT_EQ(ErrorLines(text).size(), 1u) << what << twtest::MaskTimes(text);
+        // Standard error is still open: the run ends with its error line and then the
+        // end stamp, once, as every other failed run does.
+        const std::vector<std::string> lines = twtest::Lines(twtest::MaskTimes(text));
+        ASSERT_GE(lines.size(), 2u) << what;
+        EXPECT_EQ(lines[lines.size() - 2], pipeClosed) << what << twtest::MaskTimes(text);
+        EXPECT_EQ(lines.back(), endStamp) << what << twtest::MaskTimes(text);
+        EXPECT_EQ(CountLine(text, endStamp), 1) << what << twtest::MaskTimes(text);
         EXPECT_TRUE(WorkEntries().empty()) << what;
       }
     }
