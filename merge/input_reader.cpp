@@ -39,6 +39,20 @@ std::int64_t Refill(InputReader* reader) {
   return n;
 }
 
+// A wide file of odd length ends in half a unit: it is completed with a zero byte,
+// as the sorts do, so that the last record keeps it. False when the buffer could not
+// grow for it.
+bool CompleteLastUnit(InputReader* reader) {
+  if (reader->end == reader->capacity) {
+    void* bigger = std::realloc(reader->buffer, reader->capacity + 2);
+    if (bigger == nullptr) return false;
+    reader->buffer = static_cast<unsigned char*>(bigger);
+    reader->capacity += 2;
+  }
+  reader->buffer[reader->end++] = 0;
+  return true;
+}
+
 void FinishFile(InputReader* reader) {
   reader->atEnd = true;
   if (reader->file != plat::kNoFile) {
@@ -180,8 +194,14 @@ int ReadInputRecord(InputReader* reader, bool wide, bool quotesSpanLines, Record
                       : FindNarrowEnd(*reader, quotesSpanLines, &scan, &parity, &lineFeed);
     if (found) break;
     if (reader->atEnd) {
+      if (wide && (reader->end - reader->start) % 2 != 0) {
+        if (!CompleteLastUnit(reader)) {
+          reader->failed = true;
+          return -1;
+        }
+        continue;  // the completed unit may end the record
+      }
       std::size_t size = reader->end - reader->start;
-      if (wide) size &= ~static_cast<std::size_t>(1);  // a lone last byte is no unit
       if (size == 0) {
         reader->start = reader->end;
         return 0;

@@ -17,6 +17,7 @@
 #include "merge/list_reader.h"
 #include "merge/merge_cycles.h"
 #include "sortcore/csvkey.h"
+#include "sortcore/filekind.h"
 #include "sortcore/runfile.h"
 
 namespace tw {
@@ -202,16 +203,30 @@ int RunCycles(const MergeSettings& settings, RecordFormat* format, const MergeIn
   return result;
 }
 
+// Opens one listed input: nullptr, or the format of the error line that says why it
+// cannot be read. A FIFO (a process substitution "<(...)" too) or a device is refused
+// before the open, which would wait for a writer and could not be read again.
+const char* OpenListedInput(const std::string& path, InputReader* reader) {
+  if (path.empty()) return kMissingInput;
+  plat::PathKind kind = plat::KindOfPath(path);
+  if (kind == plat::PathKind::kFolder || kind == plat::PathKind::kOther) {
+    return UnreadableFileMessage(path);
+  }
+  if (OpenInputFile(path, reader)) return nullptr;
+  return OpenFailureMessage(path);
+}
+
 // Opens the file of every list line, in list order; -1 after reporting a failure.
 int OpenListedFiles(const MergeSettings& settings, MergeInputList* inputs) {
   std::string line;
   while (ReadListLine(settings.listPath, &line) > 0) {
     auto input = std::make_unique<MergeInput>();
     input->path = ListLineToPath(line);
-    if (input->path.empty() || !OpenInputFile(input->path, &input->reader)) {
+    const char* failure = OpenListedInput(input->path, &input->reader);
+    if (failure != nullptr) {
       CloseListReader();
       CloseMergeInputs(inputs);
-      ReportPathError(kMissingInput, input->path);
+      ReportPathError(failure, input->path);
       return -1;
     }
     inputs->push_back(std::move(input));

@@ -120,10 +120,9 @@ TEST_F(RowsiftTest, AnInputEndingInsideQuotesIsRefused) {
 
 // ------------------------------------------------- one chunk against many runs
 
-// The number atof reads, with not-a-number taken as 0 (the checker's own reading).
+// The checker's own reading of a number: its decimal start, 0 when it has none.
 double NumberOf(const std::string& text) {
-  const double value = std::strtod(text.c_str(), nullptr);
-  return std::isnan(value) ? 0.0 : value;
+  return twtest::DecimalNumber(text);
 }
 
 // Splits a sorted output into its records (no quotes in these inputs).
