@@ -203,15 +203,11 @@ int RunCycles(const MergeSettings& settings, RecordFormat* format, const MergeIn
   return result;
 }
 
-// Opens one listed input: nullptr, or the format of the error line that says why it
-// cannot be read. A FIFO (a process substitution "<(...)" too) or a device is refused
-// before the open, which would wait for a writer and could not be read again.
+// Opens one listed input (a FIFO too: an input is read once): nullptr, or the format
+// of the error line that says why it cannot be read: missing, a folder, no permission,
+// or too many files open.
 const char* OpenListedInput(const std::string& path, InputReader* reader) {
   if (path.empty()) return kMissingInput;
-  plat::PathKind kind = plat::KindOfPath(path);
-  if (kind == plat::PathKind::kFolder || kind == plat::PathKind::kOther) {
-    return UnreadableFileMessage(path);
-  }
   if (OpenInputFile(path, reader)) return nullptr;
   return OpenFailureMessage(path);
 }

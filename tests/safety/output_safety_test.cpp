@@ -191,11 +191,11 @@ TEST_F(SafetyTest, AnInputThatIsNoRegularFileIsRefused) {
 }
 
 #if !defined(_WIN32)
-// Damage: a merge's list or input that was a FIFO, or a shell's process substitution
-// "<(ls *.csv)" (a pipe), was reported as missing ("存在しません"), and a listed FIFO
-// could hang the merge. Each is refused at once as no regular file, naming it; the old
-// output stays.
-TEST_F(SafetyTest, AMergeListOrInputThatIsNoRegularFileIsRefused) {
+// Damage: a merge's list that was a FIFO or a shell's process substitution
+// "<(ls *.csv)" (a pipe), or a listed input that was a folder, was reported as missing
+// ("存在しません"). A list is read more than once, so it must be a regular file: each
+// is refused as no regular file, naming it; the old output stays.
+TEST_F(SafetyTest, AMergeListOrInputThatIsNoRegularFileIsNamedAsSuch) {
   const std::string fifo = Path("fifo.lst");
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
   const std::string folder = Path("folder");
@@ -203,17 +203,21 @@ TEST_F(SafetyTest, AMergeListOrInputThatIsNoRegularFileIsRefused) {
   for (const Program& p : AllPrograms()) {
     if (!p.merge) continue;
     const std::string list = InputFor(p, kSorted);
-    for (const std::string& special : {fifo, folder}) {
+    // As the list, and a folder named in a list after a real input.
+    const std::string listing =
+        Write("special.lst", twtest::ReadFileBytes(list) + folder + "\r\n");
+    const struct {
+      std::string first;
+      std::string named;
+      int status;
+    } cases[] = {{fifo, fifo, -1}, {folder, folder, -1}, {listing, folder, 1}};
+    for (const auto& c : cases) {
       Write("out.txt", "old output");
-      // As the list, and named in a list after a real input.
-      const std::string listing = Write("special.lst", twtest::ReadFileBytes(list) + special + "\r\n");
-      for (const std::string& first : {special, listing}) {
-        twtest::RunResult r = Run(p, first, Path("out.txt"));
-        EXPECT_NE(r.status, 0) << p.name << " " << first;
-        EXPECT_TRUE(HasLine(r.err, ErrorLine("\"%s\"は通常のファイルではありません", special)))
-            << p.name << " " << first << twtest::MaskTimes(r.err);
-        EXPECT_EQ(Read("out.txt"), "old output") << p.name;
-      }
+      twtest::RunResult r = Run(p, c.first, Path("out.txt"));
+      EXPECT_EQ(r.status, c.status) << p.name << " " << c.first;
+      EXPECT_TRUE(HasLine(r.err, ErrorLine("\"%s\"は通常のファイルではありません", c.named)))
+          << p.name << " " << c.first << twtest::MaskTimes(r.err);
+      EXPECT_EQ(Read("out.txt"), "old output") << p.name;
     }
     if (!plat::IsExecutableFile("/bin/bash")) continue;
     // A process substitution as the list: its name is a pipe of the shell.
@@ -224,7 +228,7 @@ TEST_F(SafetyTest, AMergeListOrInputThatIsNoRegularFileIsRefused) {
         list,        Path("out.txt"), p.key};
     const int status = plat::StartAndWaitRedirected(words, "", "", Path("substitution.out"), err);
     const std::string text = twtest::MaskTimes(twtest::ReadFileBytes(err));
-    EXPECT_NE(status, 0) << p.name;
+    EXPECT_EQ(status, -1) << p.name;
     EXPECT_NE(text.find(twtest::Console("は通常のファイルではありません")), std::string::npos)
         << p.name << text;
     EXPECT_EQ(text.find(twtest::Console("存在しません")), std::string::npos) << p.name << text;
