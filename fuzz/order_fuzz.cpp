@@ -26,6 +26,9 @@
 //     records with their line ends;
 //   - the chunked load finds the same records as the one-chunk load;
 //   - the merge accepts the runs (its order check never fires on a sort's runs);
+//   - every number key of the first records holds the decimal number of its field (type
+//     Z: of the field's digits, signs and points), read by the target's own reader, so
+//     "inf", "nan" and "0x1A" are 0 as "abc" is;
 //   - the one-chunk result and the merge of the runs are both exactly the model: the
 //     input's records stably sorted by the merge's comparison (records with equal keys
 //     in input order), and with "/U" only the first record of each group of equal

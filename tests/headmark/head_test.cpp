@@ -284,12 +284,15 @@ TEST_F(SortHeadTest, WideResultsOfManyRunsKeepAUnitThatLooksLikeAMark) {
       std::string input = withMark ? "\xFF\xFE" : "";
       std::string printed;
       // The first record begins with U+FFFE, which sorts before everything descending.
-      input += std::string("\xFE\xFF") + "z\0" + (p.csv ? ",\0" : " \0") + "0\0\r\0\n\0";
+      auto widened = [](const std::string& ascii) {
+        std::string bytes;
+        for (char c : ascii) bytes += std::string(1, c) + '\0';
+        return bytes;
+      };
+      input += "\xFE\xFF" + widened(std::string("z") + (p.csv ? "," : " ") + "0\r\n");
       for (int i = 1; i < count; ++i) {
         const std::string serial = std::to_string(1000000 + i).substr(1);
-        for (char c : std::string(i % 2 == 0 ? "b" : "a") + (p.csv ? "," : " ") + serial + "\r\n") {
-          input += std::string(1, c) + '\0';
-        }
+        input += widened((i % 2 == 0 ? "b" : "a") + std::string(p.csv ? "," : " ") + serial + "\r\n");
       }
       std::vector<std::string> words = p.csv ? std::vector<std::string>{"key(1,1)attr(D)", "key(2)"}
                                              : std::vector<std::string>{"(1,1)[D](3,6)"};
