@@ -186,8 +186,8 @@ TEST_F(WordsTest, JoinArgumentWordsKeepsAWorkFolderWhole) {
 // splitting: its space does not cut it, its quote stays data, and no piece of it joins
 // the key text. Other words are not touched; a stand-in of an older text is no word.
 TEST_F(WordsTest, AFolderWordHoldingAQuoteComesBackWhole) {
-  const char* const argv[] = {"prog", "in",   "out", "key(1)", "/T", "C:\\My Work\"",
-                              "/W",   "-Tmp", "a\"b", "key(2)"};
+  const char* const argv[] = {"prog",          "in", "out",  "key(1)", "/T",
+                              "C:\\My Work\"", "/W", "-Tmp", "a\"b",   "key(2)"};
   const std::string text = tw::JoinArgumentWords(3, 10, argv);
   std::vector<std::string> words;
   char word[64];

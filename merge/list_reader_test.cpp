@@ -90,7 +90,7 @@ TEST_F(ListReaderTest, ProbeRefusesUtf16AndBinaryFiles) {
       {std::string("a.csv\r\n\xFF"
                    "b",
                    9),
-       -1},                                                // a byte 0xFF
+       -1},                                                 // a byte 0xFF
       {std::string(5000, 'a') + std::string(1, '\0'), -1},  // zero past 4096 bytes
       {"\xEF\xBB\xBF"
        "a.csv\r\n",
@@ -148,8 +148,8 @@ TEST_F(ListReaderTest, ALateNulOr0xFFEndsThePassWithAnError) {
         const std::string tail =
             std::string("\"はテキストファイルではありません(") + c.reason + ")";
         EXPECT_EQ(twtest::MaskTimes(report.Text()),
-                  plat::ToConsoleText("◆") + "T " + plat::ToConsoleText("リストファイル\"") +
-                      path + plat::ToConsoleText(tail.c_str()) + "\n")
+                  plat::ToConsoleText("◆") + "T " + plat::ToConsoleText("リストファイル\"") + path +
+                      plat::ToConsoleText(tail.c_str()) + "\n")
             << c.reason << " limit " << limit << " locked " << locked;
       }
     }

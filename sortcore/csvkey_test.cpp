@@ -360,7 +360,7 @@ TEST(CompareKeyAreasTest, NumbersAndMixedKeys) {
   EXPECT_EQ(Compare(layout, "inf,a", "1e308,a"), -1);
   EXPECT_EQ(Compare(layout, "-inf,a", "-1e308,a"), 1);
   EXPECT_EQ(Compare(layout, "0x10,a", "15,a"), -1);
-  EXPECT_EQ(Compare(layout, "INFO,b", "abc,a"), -1);  // equal numbers, descending text
+  EXPECT_EQ(Compare(layout, "INFO,b", "abc,a"), -1);    // equal numbers, descending text
   EXPECT_EQ(Compare(layout, "1e999,a", "1e308,a"), 1);  // too large: strtod's infinity
   CsvKeySet desc = MakeKeys({{1, 1, 'D', 'Z'}});
   KeyLayout d{&desc};
@@ -641,14 +641,16 @@ TEST(ConvertNumberTest, OnlyDecimalSpellingsAreNumbers) {
     const char* text;
     double value;
   } cases[] = {
-      {"abc", 0.0},         {"INFO", 0.0},      {"information", 0.0}, {"inf", 0.0},
-      {"Infinity", 0.0},    {"-INF", 0.0},      {"+iNfInItY", 0.0},   {"nan", 0.0},
-      {"NaN", 0.0},         {"-nan(7)", 0.0},   {" NAN", 0.0},        {"0xAB", 0.0},
-      {"0XAB", 0.0},        {"-0x10", 0.0},     {"0x1p3", 0.0},       {"x12", 0.0},
-      {".", 0.0},           {"-", 0.0},         {"+.e5", 0.0},        {"12abc", 12.0},
-      {"12inf", 12.0},      {"1.5e3x", 1500.0}, {"-2.5E-1", -0.25},   {" +7.", 7.0},
-      {".5", 0.5},          {"1e", 1.0},        {"3e+", 3.0},         {"1e999", inf},
-      {"-1e999", -inf},     {"12e99999999999", inf},
+      {"abc", 0.0},       {"INFO", 0.0},      {"information", 0.0},
+      {"inf", 0.0},       {"Infinity", 0.0},  {"-INF", 0.0},
+      {"+iNfInItY", 0.0}, {"nan", 0.0},       {"NaN", 0.0},
+      {"-nan(7)", 0.0},   {" NAN", 0.0},      {"0xAB", 0.0},
+      {"0XAB", 0.0},      {"-0x10", 0.0},     {"0x1p3", 0.0},
+      {"x12", 0.0},       {".", 0.0},         {"-", 0.0},
+      {"+.e5", 0.0},      {"12abc", 12.0},    {"12inf", 12.0},
+      {"1.5e3x", 1500.0}, {"-2.5E-1", -0.25}, {" +7.", 7.0},
+      {".5", 0.5},        {"1e", 1.0},        {"3e+", 3.0},
+      {"1e999", inf},     {"-1e999", -inf},   {"12e99999999999", inf},
   };
   CsvKeySet keys = MakeKeys({{1, 1, 'A', 'I'}});
   KeyLayout layout{&keys};
@@ -658,9 +660,9 @@ TEST(ConvertNumberTest, OnlyDecimalSpellingsAreNumbers) {
     const std::string text(c.text);
     const std::u16string units(text.begin(), text.end());
     EXPECT_EQ(tw::ConvertNumber(text.data(), text.size()), c.value) << text;
-    EXPECT_EQ(tw::ConvertNumberWide(reinterpret_cast<const std::uint16_t*>(units.data()),
-                                    units.size()),
-              c.value)
+    EXPECT_EQ(
+        tw::ConvertNumberWide(reinterpret_cast<const std::uint16_t*>(units.data()), units.size()),
+        c.value)
         << text;
     EXPECT_EQ(DoubleAt(Key(layout, text), 0), c.value) << text;
     EXPECT_EQ(DoubleAt(WideKey(wide, units), 0), c.value) << text;

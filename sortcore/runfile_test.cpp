@@ -16,9 +16,7 @@ namespace {
 // Points the run names at a fresh folder for the life of the object.
 class RunFolder {
  public:
-  RunFolder() {
-    tw::SetWorkFolder(folder_.path());
-  }
+  RunFolder() { tw::SetWorkFolder(folder_.path()); }
   std::string Run(int i) const { return twtest::ReadFileBytes(tw::MakeRunFileName(i)); }
   const twtest::TempFolder& folder() const { return folder_; }
 
@@ -196,8 +194,8 @@ TEST(CopyToStreamTest, OddLengthAndPieceBoundaries) {
   content += "\x30";
   content += "C";  // the odd last byte is a unit of its own
   EXPECT_EQ(Copied(content, true, true), std::string(8190, 'a') +
-                                       "\x82\xa0"
-                                       "C");
+                                             "\x82\xa0"
+                                             "C");
 }
 
 TEST(CopyToStreamTest, MissingFile) {

@@ -292,7 +292,8 @@ TEST_F(SortHeadTest, WideResultsOfManyRunsKeepAUnitThatLooksLikeAMark) {
       input += "\xFE\xFF" + widened(std::string("z") + (p.csv ? "," : " ") + "0\r\n");
       for (int i = 1; i < count; ++i) {
         const std::string serial = std::to_string(1000000 + i).substr(1);
-        input += widened((i % 2 == 0 ? "b" : "a") + std::string(p.csv ? "," : " ") + serial + "\r\n");
+        input +=
+            widened((i % 2 == 0 ? "b" : "a") + std::string(p.csv ? "," : " ") + serial + "\r\n");
       }
       std::vector<std::string> words = p.csv ? std::vector<std::string>{"key(1,1)attr(D)", "key(2)"}
                                              : std::vector<std::string>{"(1,1)[D](3,6)"};

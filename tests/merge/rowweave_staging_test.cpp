@@ -147,10 +147,10 @@ TEST(RowweaveStagingListTest, ALateNulOr0xFFRefusesTheWholeList) {
       std::vector<std::string> paths;
       for (int i = 0; i < size.names; ++i) {
         // Long names: line 55 starts behind the first 4096 bytes of the list.
-        paths.push_back(folder.Input(
-            "input-with-a-name-long-enough-to-fill-the-first-bytes-of-the-list-" +
-                std::to_string(1000 + i) + ".csv",
-            Key(i) + "\n"));
+        paths.push_back(
+            folder.Input("input-with-a-name-long-enough-to-fill-the-first-bytes-of-the-list-" +
+                             std::to_string(1000 + i) + ".csv",
+                         Key(i) + "\n"));
       }
       for (const auto& bad : bytes) {
         std::string text;
@@ -167,11 +167,10 @@ TEST(RowweaveStagingListTest, ALateNulOr0xFFRefusesTheWholeList) {
         args.insert(args.end(), program.words.begin(), program.words.end());
         twtest::RunResult run = twtest::RunProgram(twtest::ProgramPath(program.name), args);
         const std::string what = std::string(program.name) + " " + std::to_string(size.names) +
-                                 " names, line " + std::to_string(size.badLine) + ": " +
-                                 bad.reason;
+                                 " names, line " + std::to_string(size.badLine) + ": " + bad.reason;
         EXPECT_EQ(run.status, 1) << what;
-        std::string message = std::string("リストファイル\"%s\"はテキストファイルではありません(") +
-                              bad.reason + ")";
+        std::string message =
+            std::string("リストファイル\"%s\"はテキストファイルではありません(") + bad.reason + ")";
         EXPECT_EQ(twtest::MaskTimes(run.err), mergetest::ErrorLine(message, list)) << what;
         EXPECT_EQ(twtest::ReadFileBytes(out), "old") << what;
         EXPECT_EQ(folder.Entries(), before) << what;

@@ -202,8 +202,8 @@ TEST(RowweaveTest, ListsThatAreNoTextAreRefusedAndEmptyInputsGiveAnEmptyOutput) 
     std::string list = folder.Raw("list.def", c.first);
     twtest::RunResult run = RunRowweave({list, out, "(1)"});
     EXPECT_EQ(run.status, 1) << c.second;
-    std::string message = std::string("リストファイル\"%s\"はテキストファイルではありません(") +
-                          c.second + ")";
+    std::string message =
+        std::string("リストファイル\"%s\"はテキストファイルではありません(") + c.second + ")";
     EXPECT_EQ(MaskTimes(run.err), ErrorLine(message.c_str(), list));
     EXPECT_EQ(ReadFileBytes(out), "old");
     EXPECT_EQ(folder.Entries(), (std::vector<std::string>{"a.csv", "list.def", "out.csv"}));

@@ -463,7 +463,8 @@ TEST_F(PathsTest, AWorkFolderWordHoldingAQuoteStaysWhole) {
     if (std::string(program) == "Rowsift") lead.push_back("key(1)");
     const std::string word = work + "\"";  // what the C runtime gives
 
-    twtest::RunResult r = RunTyped(program, lead, "/T \"" + work + "\\\"", {"/T", word}, case_->path());
+    twtest::RunResult r =
+        RunTyped(program, lead, "/T \"" + work + "\\\"", {"/T", word}, case_->path());
     EXPECT_EQ(r.status, -1) << program << twtest::MaskTimes(r.err);
     const std::string refusal =
         windows ? "] はディレクトリではありません(Windowsのフォルダ名に\"は使えません。"

@@ -3,8 +3,9 @@
 // numbers with thousands separators), random keys, narrow and wide, sorted in one
 // chunk and, where Rowweave is built, in many runs. An independent checker, written
 // here from the record and field rules (numbers by strtod of their decimal start alone,
-// a text without one, "nan", "inf" and "0x1f" too, taken as 0; ignore case folding only bytes that are characters of their own by the Shift_JIS
-// rule), verifies that the output is a permutation of the input's records in key order.
+// a text without one, "nan", "inf" and "0x1f" too, taken as 0; ignore case folding only bytes that
+// are characters of their own by the Shift_JIS rule), verifies that the output is a permutation of
+// the input's records in key order.
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>

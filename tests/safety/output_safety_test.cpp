@@ -204,8 +204,7 @@ TEST_F(SafetyTest, AMergeListOrInputThatIsNoRegularFileIsNamedAsSuch) {
     if (!p.merge) continue;
     const std::string list = InputFor(p, kSorted);
     // As the list, and a folder named in a list after a real input.
-    const std::string listing =
-        Write("special.lst", twtest::ReadFileBytes(list) + folder + "\r\n");
+    const std::string listing = Write("special.lst", twtest::ReadFileBytes(list) + folder + "\r\n");
     const struct {
       std::string first;
       std::string named;
@@ -223,9 +222,13 @@ TEST_F(SafetyTest, AMergeListOrInputThatIsNoRegularFileIsNamedAsSuch) {
     // A process substitution as the list: its name is a pipe of the shell.
     Write("out.txt", "old output");
     const std::string err = Path("substitution.err");
-    const std::vector<std::string> words = {
-        "/bin/bash", "-c", "exec \"$0\" <(cat \"$1\") \"$2\" $3", twtest::ProgramPath(p.name),
-        list,        Path("out.txt"), p.key};
+    const std::vector<std::string> words = {"/bin/bash",
+                                            "-c",
+                                            "exec \"$0\" <(cat \"$1\") \"$2\" $3",
+                                            twtest::ProgramPath(p.name),
+                                            list,
+                                            Path("out.txt"),
+                                            p.key};
     const int status = plat::StartAndWaitRedirected(words, "", "", Path("substitution.out"), err);
     const std::string text = twtest::MaskTimes(twtest::ReadFileBytes(err));
     EXPECT_EQ(status, -1) << p.name;
@@ -249,8 +252,9 @@ TEST_F(SafetyTest, TooManyOpenFilesIsNamedAsSuch) {
     }
     const std::string list = Write("many.lst", names);
     Write("out.txt", "old output");
-    const std::vector<std::string> words = {"/bin/sh", "-c", "ulimit -n 24; exec \"$@\"", "sh",
-                                            twtest::ProgramPath(p.name), list, Path("out.txt")};
+    const std::vector<std::string> words = {
+        "/bin/sh", "-c",           "ulimit -n 24; exec \"$@\"", "sh", twtest::ProgramPath(p.name),
+        list,      Path("out.txt")};
     std::vector<std::string> all = words;
     if (p.key[0] != '\0') all.push_back(p.key);
     const std::string err = Path("limited.err");
