@@ -12,6 +12,7 @@
 #include <cstring>
 #include <initializer_list>
 #include <string>
+#include <vector>
 
 #include "common/platform/files.h"
 #include "common/platform/process.h"
@@ -170,13 +171,30 @@ void PrintUsageFromFile(const std::string& manualPath, const char* programName) 
   std::fflush(stream);
 }
 
+namespace {
+
+// The folder words that JoinArgumentWords held out of its last text, by stand-in number.
+std::vector<std::string> g_heldFolderWords;
+constexpr char kStandInMark = '\x01';  // begins and ends a stand-in; no typed word holds it
+
+std::string StandInFor(const std::string& word) {
+  g_heldFolderWords.push_back(word);
+  return kStandInMark + std::to_string(g_heldFolderWords.size() - 1) + kStandInMark;
+}
+
+}  // namespace
+
 std::string JoinArgumentWords(int first, int argc, const char* const* argv) {
+  g_heldFolderWords.clear();
   std::string words;
   for (int i = first; i < argc; ++i) {
     const std::string argument = argv[i];
     const bool folderValue = i > first && IsFolderOption(argv[i - 1]);
-    if (folderValue && argument.find(' ') != std::string::npos &&
-        argument.find('"') == std::string::npos) {
+    if (folderValue && argument.find('"') != std::string::npos) {
+      // Splitting would take its quotes for grouping and cut it at a space: it is held
+      // out of the text whole, and a stand-in word takes its place.
+      words += StandInFor(argument);
+    } else if (folderValue && argument.find(' ') != std::string::npos) {
       words += "\"" + argument + "\"";
     } else {
       words += argument;
@@ -184,6 +202,22 @@ std::string JoinArgumentWords(int first, int argc, const char* const* argv) {
     words += ' ';
   }
   return words;
+}
+
+std::string FolderWordValue(const char* word) {
+  const std::string text = word;
+  if (text.size() < 3 || text.front() != kStandInMark || text.back() != kStandInMark) return text;
+  const std::string digits = text.substr(1, text.size() - 2);
+  if (digits.find_first_not_of("0123456789") != std::string::npos) return text;
+  const std::size_t index = std::stoul(digits);
+  return index < g_heldFolderWords.size() ? g_heldFolderWords[index] : text;
+}
+
+const char* FolderWordProblem(const std::string& folder) {
+  if (plat::NativePathRule() != plat::PathRule::kWindows) return nullptr;
+  if (folder.find('"') == std::string::npos) return nullptr;
+  return "[%s] はディレクトリではありません(Windowsのフォルダ名に\"は使えません。"
+         "引用符の直前の\\は\\\\と書くか、除いてください)";
 }
 
 std::string ManualPathFor(const std::string& programPath) {

@@ -51,10 +51,20 @@ bool IsUniqueOption(const char* word);
 bool IsStableOption(const char* word);
 
 // The words text of a sort program: arguments first..argc-1, each followed by one
-// space. The value after a work-folder spelling that holds a space is enclosed in
-// double quotes, so that splitting the text at spaces gives it back as one word (a
-// folder such as "C:\Users\Taro Yamada\Temp" is not torn apart).
+// space. The value after a work-folder spelling is kept whole, as the system split
+// it: one that holds a space is enclosed in double quotes, so that splitting the text
+// at spaces gives it back as one word (a folder such as "C:\Users\Taro Yamada\Temp"
+// is not torn apart); one that holds a double quote, which the splitting would take for
+// grouping, is held out of the text, and a stand-in word takes its place there.
 std::string JoinArgumentWords(int first, int argc, const char* const* argv);
+// A folder word of the text that JoinArgumentWords made last, as the system gave it:
+// a stand-in gives back the word it stands for; any other word stays as it is.
+std::string FolderWordValue(const char* word);
+// Why a folder word can name no folder, as an error format with "%s" for the word, or
+// nullptr: on Windows a folder name cannot hold a double quote. Typed at a Windows
+// prompt, /T "C:\My Work\" arrives as the word C:\My Work" (the C runtime reads \" as
+// a quote that belongs to the word), so the message says how to write it.
+const char* FolderWordProblem(const std::string& folder);
 
 // Prints the section of "Zuva.doc" marked with `programName` to stderr, from the
 // manual that ManualPathFor gives for the running program.

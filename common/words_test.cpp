@@ -166,8 +166,10 @@ TEST_F(WordsTest, OptionSpellingsIgnoreCase) {
 TEST_F(WordsTest, JoinArgumentWordsKeepsAWorkFolderWhole) {
   const char* const argv[] = {"prog", "in",    "out", "key(1)", "/T",        "C:\\My Work",
                               "-tmp", "D:\\x", "a b", "/T",     "say \"hi\""};
+  // A folder word with a quote is held out of the text; a stand-in takes its place.
   EXPECT_EQ(tw::JoinArgumentWords(3, 11, argv),
-            "key(1) /T \"C:\\My Work\" -tmp D:\\x a b /T say \"hi\" ");
+            "key(1) /T \"C:\\My Work\" -tmp D:\\x a b /T \x01"
+            "0\x01 ");
   EXPECT_EQ(tw::JoinArgumentWords(3, 3, argv), "");
   // Split again at spaces, the folder comes back as one word.
   const std::string text = tw::JoinArgumentWords(3, 6, argv);
@@ -177,6 +179,41 @@ TEST_F(WordsTest, JoinArgumentWordsKeepsAWorkFolderWhole) {
   EXPECT_STREQ(word, "/T");
   tw::NextWord(at, word, " ", sizeof word);
   EXPECT_STREQ(word, "C:\\My Work");
+}
+
+// A folder word that the system split holding a quote (at a Windows prompt
+// /T "C:\My Work\" gives C:\My Work") comes back whole through the text and its
+// splitting: its space does not cut it, its quote stays data, and no piece of it joins
+// the key text. Other words are not touched; a stand-in of an older text is no word.
+TEST_F(WordsTest, AFolderWordHoldingAQuoteComesBackWhole) {
+  const char* const argv[] = {"prog",          "in", "out",  "key(1)", "/T",
+                              "C:\\My Work\"", "/W", "-Tmp", "a\"b",   "key(2)"};
+  const std::string text = tw::JoinArgumentWords(3, 10, argv);
+  std::vector<std::string> words;
+  char word[64];
+  for (const char* at = text.c_str(); (at = tw::NextWord(at, word, " ", sizeof word)) != nullptr;) {
+    words.push_back(tw::FolderWordValue(word));
+  }
+  EXPECT_EQ(words, (std::vector<std::string>{"key(1)", "/T", "C:\\My Work\"", "/W", "-Tmp", "a\"b",
+                                             "key(2)"}));
+  EXPECT_EQ(tw::FolderWordValue("key(1)"), "key(1)");
+  EXPECT_EQ(tw::FolderWordValue("\x01"
+                                "7\x01"),
+            "\x01"
+            "7\x01");
+}
+
+// On Windows a folder name cannot hold a quote: the error says so. Elsewhere a quote
+// is a character of a folder name like any other.
+TEST_F(WordsTest, AQuoteInAFolderWordIsRefusedOnWindowsOnly) {
+  const char* problem = tw::FolderWordProblem("C:\\My Work\"");
+  if (plat::NativePathRule() == plat::PathRule::kWindows) {
+    ASSERT_NE(problem, nullptr);
+    EXPECT_NE(std::string(problem).find("[%s]"), std::string::npos);
+  } else {
+    EXPECT_EQ(problem, nullptr);
+  }
+  EXPECT_EQ(tw::FolderWordProblem("C:\\My Work"), nullptr);
 }
 
 // A manual written to a temporary file, printed for one program.

@@ -15,8 +15,8 @@
 //     16-bit units (a single double quote aside, which narrow text keeps and wide text
 //     drops), a missing field is followed by missing fields only, and field 1 exists;
 //   - BuildKey and BuildKeyWide give the same key values for a record without quotes;
-//   - the number conversion equals strtod of the "C" locale bit for bit (0.0 where
-//     strtod reads not-a-number);
+//   - the number conversion equals strtod of the "C" locale on the text's decimal
+//     start bit for bit (0.0 where there is none: "inf", "nan" and "0x1A" included);
 //   - CompareKeyAreas is irreflexive and antisymmetric on the records' key areas, and
 //     the compact encoded keys (EncodeKey) order every pair as the key areas do and
 //     never pass EncodedKeyBound.
@@ -133,12 +133,12 @@ bool SameDouble(double a, double b) {
   return std::memcmp(&a, &b, sizeof a) == 0;
 }
 
-// The number conversion against strtod on a NUL-terminated copy; a text that strtod
-// reads as not-a-number gives 0.0, so that no key holds a value without an order.
+// The number conversion against strtod of the decimal start of a NUL-terminated copy;
+// a text without one ("abc", "inf", "nan", "0x1A") gives 0.0, so that no key holds
+// a value without an order and the C library's other number forms never enter.
 void CheckNumber(const std::string& text) {
   std::string copy = text.c_str();
-  double expected = std::strtod(copy.c_str(), nullptr);
-  if (std::isnan(expected)) expected = 0.0;
+  double expected = twfuzz::DecimalNumber(copy);
   double got = tw::ConvertNumber(text.data(), text.size());
   if (!SameDouble(got, expected)) {
     char values[96];

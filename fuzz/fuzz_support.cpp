@@ -184,4 +184,30 @@ std::vector<std::uint16_t> Widen(const std::string& bytes) {
   return units;
 }
 
+double DecimalNumber(const std::string& text) {
+  auto digitsFrom = [&](std::size_t i) {
+    while (i < text.size() && text[i] >= '0' && text[i] <= '9') ++i;
+    return i;
+  };
+  std::size_t start = text.find_first_not_of(" \t\n\v\f\r");
+  if (start == std::string::npos) return 0.0;
+  std::size_t i = start;
+  if (text[i] == '+' || text[i] == '-') ++i;
+  const std::size_t whole = digitsFrom(i);
+  std::size_t end = whole;
+  bool fraction = false;  // a digit after the point
+  if (end < text.size() && text[end] == '.') {
+    end = digitsFrom(end + 1);
+    fraction = end > whole + 1;
+  }
+  if (whole == i && !fraction) return 0.0;
+  if (end < text.size() && (text[end] == 'e' || text[end] == 'E')) {
+    std::size_t digits = end + 1;
+    if (digits < text.size() && (text[digits] == '+' || text[digits] == '-')) ++digits;
+    const std::size_t last = digitsFrom(digits);
+    if (last > digits) end = last;
+  }
+  return std::strtod(text.substr(start, end - start).c_str(), nullptr);
+}
+
 }  // namespace twfuzz

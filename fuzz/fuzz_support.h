@@ -52,4 +52,9 @@ std::string Show(const std::string& bytes, std::size_t limit = 120);
 // Widens bytes to 16-bit units of the same values.
 std::vector<std::uint16_t> Widen(const std::string& bytes);
 
+// The targets' own reading of a number key's text: strtod of its decimal start alone
+// (white space, a sign, digits, a point and digits, an exponent when digits follow its
+// letter), 0 when it has none, so "inf", "nan" and "0x1A" are 0 like "abc".
+double DecimalNumber(const std::string& text);
+
 }  // namespace twfuzz

@@ -10,14 +10,15 @@
 //   programs instead of the shared reader
 // Checks, besides the sanitizers:
 //   - the list reader refuses exactly the files that begin with a UTF-16 mark or hold
-//     a NUL or 0xFF byte in their first 4096 bytes, and otherwise gives back every
-//     byte of the file, line by line, each line but the last ending in a line feed,
-//     the same in a second pass;
+//     a NUL or 0xFF byte anywhere: before any line when the byte is among the first
+//     4096, else when the line that holds it is read, after the lines before it;
+//     otherwise it gives back every byte of the file, line by line, each line but the
+//     last ending in a line feed; the same in a second pass;
 //   - the path of a list line is a part of that line;
 //   - the records of an input, with their line ends put back, are the input again: a
 //     line feed ends a record (outside quotes, for CSV), a CR directly before it is no
-//     part of it, a wide input's byte-order mark, a byte-text input's UTF-8 mark and
-//     a lone last byte belong to none;
+//     part of it, a wide input's byte-order mark and a byte-text input's UTF-8 mark
+//     belong to none, and a wide input's lone last byte is completed with 00;
 //     a CSV input is refused after its complete records exactly when it ends inside
 //     quotes;
 //   - the records are the same with the smallest read buffer and with one larger than
@@ -37,26 +38,39 @@ namespace {
 using twfuzz::Fail;
 using twfuzz::Show;
 
+// The offset of the first NUL or 0xFF byte, or npos.
+std::size_t FirstNotTextByte(const std::string& bytes) {
+  return bytes.find_first_of(std::string("\0\xFF", 2));
+}
+
 bool ExpectedNotText(const std::string& bytes) {
   if (bytes.size() >= 2 &&
       (bytes.compare(0, 2, "\xFF\xFE") == 0 || bytes.compare(0, 2, "\xFE\xFF") == 0)) {
     return true;
   }
-  std::string head = bytes.substr(0, 4096);
-  return head.find('\0') != std::string::npos || head.find('\xFF') != std::string::npos;
+  return FirstNotTextByte(bytes) != std::string::npos;
 }
 
-std::vector<std::string> ReadListPass(const std::string& path, int* first) {
+// The bytes of the lines a refused list gives before it is refused: none when the
+// reason lies in the first 4096 bytes, else the lines before the one that holds it.
+std::string ExpectedBeforeRefusal(const std::string& bytes) {
+  std::size_t bad = FirstNotTextByte(bytes);
+  if (bad == std::string::npos || bad < 4096 || bytes.compare(0, 2, "\xFE\xFF") == 0) return "";
+  std::size_t lineStart = bytes.rfind('\n', bad);
+  return lineStart == std::string::npos ? "" : bytes.substr(0, lineStart + 1);
+}
+
+// One pass; `*last` is the result of the call that ended it.
+std::vector<std::string> ReadListPass(const std::string& path, int* last) {
   std::vector<std::string> lines;
   std::string line;
   int r;
-  *first = 1;
   while ((r = tw::ReadListLine(path, &line)) > 0) {
     if (static_cast<std::size_t>(r) != line.size()) Fail("a list line's count is not its size");
     lines.push_back(line);
     if (lines.size() > 100000) Fail("the list reader does not end");
   }
-  if (lines.empty()) *first = r;
+  *last = r;
   return lines;
 }
 
@@ -74,6 +88,11 @@ void CheckList(const std::string& bytes, std::uint8_t flags, std::uint8_t buffer
   tw::SetListBufferLimit(0);
   if (ExpectedNotText(bytes)) {
     if (first != -1 || again != -1) Fail("a list that is not byte text was read", Show(bytes));
+    std::string given;
+    for (const std::string& line : lines) given += line;
+    if (given != ExpectedBeforeRefusal(bytes) || lines != second) {
+      Fail("a refused list gave other lines than those before its reason", Show(bytes));
+    }
     return;
   }
   if (first == -1) Fail("a list of byte text was refused", Show(bytes));
@@ -135,7 +154,7 @@ void CheckRecordsMakeInput(const std::string& bytes, const std::vector<std::stri
   std::size_t unit = wide ? 2 : 1;
   std::string text = bytes;
   if (wide) {
-    if (text.size() % 2 != 0) text.pop_back();  // a lone last byte is no unit
+    if (text.size() % 2 != 0) text.push_back('\0');  // a lone last byte is completed
     if (text.compare(0, 2, "\xFF\xFE") == 0) text.erase(0, 2);
   } else if (text.compare(0, 3, "\xEF\xBB\xBF") == 0) {
     text.erase(0, 3);  // the UTF-8 mark belongs to the file

@@ -26,6 +26,9 @@
 //     records with their line ends;
 //   - the chunked load finds the same records as the one-chunk load;
 //   - the merge accepts the runs (its order check never fires on a sort's runs);
+//   - every number key of the first records holds the decimal number of its field (type
+//     Z: of the field's digits, signs and points), read by the target's own reader, so
+//     "inf", "nan" and "0x1A" are 0 as "abc" is;
 //   - the one-chunk result and the merge of the runs are both exactly the model: the
 //     input's records stably sorted by the merge's comparison (records with equal keys
 //     in input order), and with "/U" only the first record of each group of equal
@@ -57,6 +60,7 @@
 #include "rowsift/settings.h"
 #include "rowsift/sortmemory.h"
 #include "sortcore/columnkeys.h"
+#include "sortcore/csvkey.h"
 
 namespace {
 
@@ -438,11 +442,79 @@ class CsvOrder {
     return area;
   }
 
+  // The model's numbers: every number key of a record holds the decimal number its field
+  // starts with (type Z: of the field's "+-.0123456789" characters among its first
+  // 256), read here by the target's own reader, so that "inf", "nan" and "0x1A" are 0.
+  void CheckNumberKeys(const tw::KeyLayout& layout, const std::string& record) const {
+    const tw::CsvKeySet& keys = *layout.keys;
+    std::vector<unsigned char> area = KeyArea(layout, record);
+    std::size_t offset = 0;
+    for (int k = 0; k < keys.count; ++k) {
+      const tw::SortKey& key = keys.keys[k];
+      if (key.type == 'S') {
+        offset += static_cast<std::size_t>(key.length) * (settings_.wide ? 2 : 1);
+        continue;
+      }
+      double held;
+      std::memcpy(&held, area.data() + offset, sizeof held);
+      offset += sizeof held;
+      const double want = ModelNumber(FieldText(keys, key.position, record), key.type == 'Z');
+      if (held != want) {
+        char values[96];
+        std::snprintf(values, sizeof values, "\nkey %d holds %.17g, the model %.17g", k + 1, held,
+                      want);
+        Fail("a number key differs from the decimal number of its field",
+             Show(record) + values + "\ninput: " + Show(input_, 300));
+      }
+    }
+  }
+
+  // The value of a field as ASCII text: the units up to the first one above 0x7F (wide)
+  // or the first NUL; empty for a missing field.
+  std::string FieldText(const tw::CsvKeySet& keys, int field, const std::string& record) const {
+    std::string text;
+    std::size_t n = 0;
+    if (settings_.wide) {
+      std::vector<std::uint16_t> value(tw::kFieldBufferUnits);
+      const std::size_t units = record.size() / 2;
+      std::vector<std::uint16_t> copy(units + 1);
+      std::memcpy(copy.data(), record.data(), units * 2);
+      if (tw::ExtractFieldWide(field, copy.data(), units, keys.wideDelimiter, value.data(), &n) ==
+          0) {
+        return text;
+      }
+      for (std::size_t i = 0; i < n; ++i) {
+        text += value[i] > 0x7F ? '\x80' : static_cast<char>(value[i]);
+      }
+    } else {
+      std::vector<char> value(tw::kFieldBufferUnits);
+      if (tw::ExtractField(field, record.data(), record.size(), keys.delimiter, value.data(), &n) ==
+          0) {
+        return text;
+      }
+      text.assign(value.data(), n);
+    }
+    return text;
+  }
+
+  static double ModelNumber(const std::string& field, bool keptOnly) {
+    if (!keptOnly) return twfuzz::DecimalNumber(field.c_str());
+    std::string kept;
+    for (std::size_t i = 0; i < field.size() && i < 256; ++i) {
+      const char c = field[i];
+      if ((c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.') kept += c;
+    }
+    return twfuzz::DecimalNumber(kept);
+  }
+
   void MergeChunks(const CsvLoad& one, const CsvLoad& chunked) {
     tw::MergeSettings merge;
     MergeKeys(&merge);
     std::unique_ptr<tw::RecordFormat> format = tw::MakeCsvRecordFormat(merge);
     const tw::KeyLayout& mergeLayout = *format->KeyAreaOrder();
+    for (std::size_t i = 0; i < one.sorted.size() && i < kPairsChecked; ++i) {
+      CheckNumberKeys(mergeLayout, one.sorted[i]);
+    }
     std::vector<std::vector<unsigned char>> areas;
     for (const std::string& r : one.sorted) areas.push_back(KeyArea(mergeLayout, r));
     auto byIndex = [&](std::size_t i, std::size_t j) {

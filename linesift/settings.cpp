@@ -111,13 +111,16 @@ int TakeMemoryValue(const char* word) {
   return 0;
 }
 
+// The work folder word, whole as the system gave it (see FolderWordValue).
 int TakeFolderValue(const char* word) {
-  SetWorkFolder(word);
-  if (!plat::IsFolder(word)) {
-    ReportPathError("[%s] はディレクトリではありません", word);
+  const std::string folder = FolderWordValue(word);
+  SetWorkFolder(folder);
+  const char* problem = FolderWordProblem(folder);
+  if (problem != nullptr || !plat::IsFolder(folder)) {
+    ReportPathError(problem != nullptr ? problem : "[%s] はディレクトリではありません", folder);
     return -1;
   }
-  PrintSetting("◇ソート用の作業領域は %s です\n", word);
+  PrintSetting("◇ソート用の作業領域は %s です\n", folder.c_str());
   return 0;
 }
 

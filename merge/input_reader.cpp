@@ -42,6 +42,20 @@ std::int64_t Refill(InputReader* reader) {
   return n;
 }
 
+// A wide file of odd length ends in half a unit: it is completed with a zero byte,
+// as the sorts do, so that the last record keeps it. False when the buffer could not
+// grow for it.
+bool CompleteLastUnit(InputReader* reader) {
+  if (reader->end == reader->capacity) {
+    void* bigger = std::realloc(reader->buffer, reader->capacity + 2);
+    if (bigger == nullptr) return false;
+    reader->buffer = static_cast<unsigned char*>(bigger);
+    reader->capacity += 2;
+  }
+  reader->buffer[reader->end++] = 0;
+  return true;
+}
+
 // At the end of the file: whether the input was read whole, as it was when opened.
 // An input read short of its size at open was cut short; one whose size is now
 // another, or of which more was read, changed while it was read. Either refuses it.
@@ -173,7 +187,10 @@ bool OpenInputFile(const std::string& path, InputReader* reader) {
   *reader = InputReader();
   reader->file = plat::OpenFile(path, plat::OpenMode::kRead);
   if (reader->file == plat::kNoFile) return false;
-  reader->sizeAtOpen = plat::SizeOfOpenFile(reader->file);
+  // A FIFO has no size to hold it to; it is read once, as it comes.
+  if (plat::KindOfPath(path) == plat::PathKind::kRegular) {
+    reader->sizeAtOpen = plat::SizeOfOpenFile(reader->file);
+  }
   return true;
 }
 
@@ -205,8 +222,14 @@ int ReadInputRecord(InputReader* reader, bool wide, bool quotesSpanLines, Record
                       : FindNarrowEnd(*reader, quotesSpanLines, &scan, &parity, &lineFeed);
     if (found) break;
     if (reader->atEnd) {
+      if (wide && (reader->end - reader->start) % 2 != 0) {
+        if (!CompleteLastUnit(reader)) {
+          reader->failed = true;
+          return -1;
+        }
+        continue;  // the completed unit may end the record
+      }
       std::size_t size = reader->end - reader->start;
-      if (wide) size &= ~static_cast<std::size_t>(1);  // a lone last byte is no unit
       if (size == 0) {
         reader->start = reader->end;
         return 0;

@@ -72,7 +72,8 @@ bool SkipInputMark(InputReader* reader, bool wide);
 // Reads the next record. `wide` reads 16-bit units; `quotesSpanLines` lets an odd
 // number of double quotes carry the record over the line end. Returns 1 with the
 // record in `record`, 0 at the end of the input (the file is then closed), -1 when a
-// read failed or (with `quotesSpanLines`) the input ends inside quotes.
+// read failed or (with `quotesSpanLines`) the input ends inside quotes. A wide input
+// of odd length ends in half a unit, which is completed with a zero byte.
 int ReadInputRecord(InputReader* reader, bool wide, bool quotesSpanLines, RecordView* record);
 
 // The error line of a failed read, with "%s" for the input's name: what refused the

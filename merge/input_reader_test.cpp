@@ -132,7 +132,11 @@ TEST(CsvRecordTest, WideRecords) {
       {Wide("a\rb\r\n"), {Wide("a\rb")}},
       // 0A 0D and 00 0A are no line ends in UTF-16LE: units 0x0D0A and 0x0A00.
       {std::string("a\0\x0A\x0D\0\x0A\x0A\0", 8), {std::string("a\0\x0A\x0D\0\x0A", 6)}},
-      {Wide("ab") + "c", {Wide("ab")}},  // a lone last byte is no unit
+      // A lone last byte is completed with 00, as the sorts complete it: its record
+      // stays, also when the completed unit is a line feed.
+      {Wide("ab") + "c", {Wide("abc")}},
+      {Wide("a\r\n") + "\xE9", {Wide("a"), std::string("\xE9\0", 2)}},
+      {Wide("a\r\n") + "\n", {Wide("a"), ""}},
       {Wide("\n"), {""}},
   };
   TempFolder folder;

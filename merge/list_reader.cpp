@@ -49,22 +49,39 @@ void ReleaseBuffer() {
   g_reader.buffer = nullptr;
 }
 
-// Why the first bytes of a list show that it is no list of names in byte text, or
-// nullptr when they do not.
-const char* NotTextReason(const unsigned char* head, std::size_t got) {
-  if (got >= 2 && ((head[0] == 0xFF && head[1] == 0xFE) || (head[0] == 0xFE && head[1] == 0xFF))) {
-    return "UTF-16のファイルです";
-  }
-  for (std::size_t i = 0; i < got; ++i) {
-    if (head[i] == 0x00) return "NULのバイトがあります";
-    if (head[i] == 0xFF) return "0xFFのバイトがあります";
+// Why bytes of a list show that it is no list of names in byte text, or nullptr when
+// they do not.
+const char* NotTextByte(const unsigned char* bytes, std::size_t n) {
+  for (std::size_t i = 0; i < n; ++i) {
+    if (bytes[i] == 0x00) return "NULのバイトがあります";
+    if (bytes[i] == 0xFF) return "0xFFのバイトがあります";
   }
   return nullptr;
 }
 
-// Reads the first bytes of the file; false, after an error line (once per list), when
-// they show a UTF-16 or binary file. Such a list is refused rather than read as no
-// names at all, which would merge nothing and look like success.
+const char* NotTextReason(const unsigned char* head, std::size_t got) {
+  if (got >= 2 && ((head[0] == 0xFF && head[1] == 0xFE) || (head[0] == 0xFE && head[1] == 0xFF))) {
+    return "UTF-16のファイルです";
+  }
+  return NotTextByte(head, got);
+}
+
+// The error line of a list that is no text, once per list: every pass over it (and the
+// staging, the check of the output and the opening of the inputs each make one) finds
+// the same reason.
+void ReportNotText(const std::string& path, const char* reason) {
+  static std::string reported;
+  if (reported == path) return;
+  // The reason is a text of this source, so it joins the format (it holds no "%").
+  std::string format =
+      std::string("リストファイル\"%s\"はテキストファイルではありません(") + reason + ")";
+  ReportError(format.c_str(), path.c_str());
+  reported = path;
+}
+
+// Reads the first bytes of the file; false, after an error line, when they show a
+// UTF-16 or binary file, so that such a list is refused before any of its lines is
+// used. The lines after these bytes are checked as they are read (ReadListLine).
 bool ProbeIsByteText(const std::string& path) {
   plat::FileHandle file = plat::OpenFile(path, plat::OpenMode::kRead);
   if (file == plat::kNoFile) return true;  // the pass's own open reports it
@@ -78,14 +95,7 @@ bool ProbeIsByteText(const std::string& path) {
   plat::CloseFile(file);
   const char* reason = NotTextReason(head, got);
   if (reason == nullptr) return true;
-  static std::string reported;
-  if (reported != path) {
-    // The reason is a text of this source, so it joins the format (it holds no "%").
-    std::string format =
-        std::string("リストファイル\"%s\"はテキストファイルではありません(") + reason + ")";
-    ReportError(format.c_str(), path.c_str());
-    reported = path;
-  }
+  ReportNotText(path, reason);
   return false;
 }
 
@@ -142,7 +152,11 @@ bool OpenPass(const std::string& path) {
   }
   g_reader.file = plat::OpenFile(path, plat::OpenMode::kRead);
   if (g_reader.file == plat::kNoFile) {
-    PrintPlainMessage("[%s]は存在しません\n", path.c_str());
+    if (plat::LastOpenFailure() == plat::OpenFailure::kTooManyOpen) {
+      PrintPlainMessage("[%s]を開けません(開いているファイルが多すぎます)\n", path.c_str());
+    } else {
+      PrintPlainMessage("[%s]は存在しません\n", path.c_str());
+    }
     std::free(ordinary);
     g_failed = true;
     return false;
@@ -205,6 +219,17 @@ int ReadListLine(const std::string& path, std::string* line) {
     if (lineFeed != nullptr) break;
   }
   g_reader.remaining -= static_cast<std::int64_t>(line->size());
+  // A NUL or 0xFF anywhere in the list, however far in, refuses the whole list: a line
+  // "A.txt<NUL>B.txt" would otherwise name A.txt alone and leave B.txt out.
+  const char* reason =
+      NotTextByte(reinterpret_cast<const unsigned char*>(line->data()), line->size());
+  if (reason != nullptr) {
+    ReportNotText(g_reader.path, reason);
+    line->clear();
+    CloseListReader();
+    g_failed = true;
+    return -1;
+  }
   return static_cast<int>(line->size());
 }
 

@@ -16,9 +16,10 @@ namespace tw {
 // The next line of the list file `path` into `line`, with its line end (CR LF, a bare
 // LF, or none for a last line without one). Returns the line's length (at least 1),
 // 0 at the end of the list or when the list cannot be read, -1 when the file is not
-// byte text (a UTF-16 byte-order mark, or a byte 0x00 or 0xFF in its first 4096
-// bytes), after an error line that says why; the pass then counts as failed. While a
-// pass is under way `path` is not looked at.
+// byte text (a UTF-16 byte-order mark, or a byte 0x00 or 0xFF: in its first 4096
+// bytes, found before the first line is handed out, or in any later line, found when
+// that line is read), after an error line that names the list and says why; the pass
+// then ends and counts as failed. While a pass is under way `path` is not looked at.
 int ReadListLine(const std::string& path, std::string* line);
 
 // Ends the current pass: frees the buffer and closes the file. The next ReadListLine

@@ -90,8 +90,8 @@ TEST_F(ListReaderTest, ProbeRefusesUtf16AndBinaryFiles) {
       {std::string("a.csv\r\n\xFF"
                    "b",
                    9),
-       -1},                                                // a byte 0xFF
-      {std::string(5000, 'a') + std::string(1, '\0'), 1},  // zero past 4096 bytes
+       -1},                                                 // a byte 0xFF
+      {std::string(5000, 'a') + std::string(1, '\0'), -1},  // zero past 4096 bytes
       {"\xEF\xBB\xBF"
        "a.csv\r\n",
        1},  // UTF-8 mark is text
@@ -106,6 +106,52 @@ TEST_F(ListReaderTest, ProbeRefusesUtf16AndBinaryFiles) {
     if (c.expected < 0) {
       // The reader stays closed and answers the same again.
       EXPECT_EQ(tw::ReadListLine(path, &line), -1);
+    }
+  }
+}
+
+// A NUL or 0xFF behind the probe's first 4096 bytes: the lines before it come back,
+// the line that holds it ends the pass with -1 and one error line naming the list,
+// and a second pass ends there again without a second line. Through small buffers and
+// the locked path alike.
+TEST_F(ListReaderTest, ALateNulOr0xFFEndsThePassWithAnError) {
+  const std::string name(100, 'n');
+  std::string good;
+  for (int i = 0; i < 50; ++i) good += name + std::to_string(i) + "\r\n";
+  const struct {
+    std::string bad;
+    const char* reason;
+  } cases[] = {{name + "A" + std::string(1, '\0') + "B\r\n", "NULのバイトがあります"},
+               {name + "A\xFF" + "B\r\n", "0xFFのバイトがあります"},
+               {std::string("\0", 1), "NULのバイトがあります"}};  // a last line without end
+  int serial = 0;
+  for (const auto& c : cases) {
+    for (std::size_t limit : {std::size_t{0}, std::size_t{7}, std::size_t{4096}}) {
+      for (bool locked : {false, true}) {
+        // A list of its own each time: a list is reported once per process.
+        const std::string path = folder_.File("late" + std::to_string(++serial) + ".def");
+        WriteFileBytes(path, good + c.bad + "after\r\n");
+        tw::SetListBufferLimit(limit);
+        tw::ForceLockedListBuffer(locked);
+        twtest::CapturedReport report;
+        for (int pass = 0; pass < 2; ++pass) {
+          std::string line;
+          std::string given;
+          int r;
+          while ((r = tw::ReadListLine(path, &line)) > 0) given += line;
+          EXPECT_EQ(r, -1) << c.reason << " limit " << limit;
+          EXPECT_TRUE(tw::ListReaderFailed());
+          EXPECT_EQ(given, good) << c.reason << " limit " << limit;
+        }
+        tw::ForceLockedListBuffer(false);
+        tw::SetListBufferLimit(0);
+        const std::string tail =
+            std::string("\"はテキストファイルではありません(") + c.reason + ")";
+        EXPECT_EQ(twtest::MaskTimes(report.Text()),
+                  plat::ToConsoleText("◆") + "T " + plat::ToConsoleText("リストファイル\"") + path +
+                      plat::ToConsoleText(tail.c_str()) + "\n")
+            << c.reason << " limit " << limit << " locked " << locked;
+      }
     }
   }
 }

@@ -17,6 +17,7 @@
 #include "merge/list_reader.h"
 #include "merge/merge_cycles.h"
 #include "sortcore/csvkey.h"
+#include "sortcore/filekind.h"
 #include "sortcore/runfile.h"
 
 namespace tw {
@@ -212,16 +213,26 @@ std::int64_t RecordsRead(const MergeSettings& settings, const MergeInputList& in
   return read;
 }
 
+// Opens one listed input (a FIFO too: an input is read once): nullptr, or the format
+// of the error line that says why it cannot be read: missing, a folder, no permission,
+// or too many files open.
+const char* OpenListedInput(const std::string& path, InputReader* reader) {
+  if (path.empty()) return kMissingInput;
+  if (OpenInputFile(path, reader)) return nullptr;
+  return OpenFailureMessage(path);
+}
+
 // Opens the file of every list line, in list order; -1 after reporting a failure.
 int OpenListedFiles(const MergeSettings& settings, MergeInputList* inputs) {
   std::string line;
   while (ReadListLine(settings.listPath, &line) > 0) {
     auto input = std::make_unique<MergeInput>();
     input->path = ListLineToPath(line);
-    if (input->path.empty() || !OpenInputFile(input->path, &input->reader)) {
+    const char* failure = OpenListedInput(input->path, &input->reader);
+    if (failure != nullptr) {
       CloseListReader();
       CloseMergeInputs(inputs);
-      ReportPathError(kMissingInput, input->path);
+      ReportPathError(failure, input->path);
       return -1;
     }
     inputs->push_back(std::move(input));

@@ -21,6 +21,7 @@
 #include "common/strayoption.h"
 #include "common/words.h"
 #include "merge/list_reader.h"
+#include "sortcore/filekind.h"
 
 namespace tw {
 namespace {
@@ -133,7 +134,7 @@ int ParseMergeCommandLine(int argc, char** argv, KeyConversion convertKeys,
   if (argc < 3) return -1;
   settings->listPath = argv[1];
   if (!plat::IsReadableFile(settings->listPath)) {
-    ReportPathError("\"%s\"は存在しません", settings->listPath);
+    ReportPathError(UnreadableFileMessage(settings->listPath), settings->listPath);
     return -1;
   }
   settings->outputPath = argv[2];

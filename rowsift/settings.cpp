@@ -140,12 +140,14 @@ bool ReadWords(const std::string& words, SortSettings* s, std::string* keyText) 
       s->memoryBudget = v * kMegabyte;
       pending = Pending::kNone;
     } else if (pending == Pending::kFolder) {
-      if (!plat::IsFolder(w)) {
-        ReportPathError("[%s] はディレクトリではありません", w);
+      const std::string folder = FolderWordValue(w);  // whole, as the system gave it
+      const char* problem = FolderWordProblem(folder);
+      if (problem != nullptr || !plat::IsFolder(folder)) {
+        ReportPathError(problem != nullptr ? problem : "[%s] はディレクトリではありません", folder);
         return false;
       }
-      SetWorkFolder(w);
-      PrintSetting("◇ソート用の作業領域は %s です\n", w);
+      SetWorkFolder(folder);
+      PrintSetting("◇ソート用の作業領域は %s です\n", folder.c_str());
       pending = Pending::kNone;
     } else if (IsStrayOptionWord(w, *keyText)) {
       WarnStrayOption(w);

@@ -8,12 +8,16 @@
 // Narrow records are walked 16 bytes at a time with SSE2 compares where the
 // processor has them, so that only the quotes and delimiters cost a step.
 //
-// Numbers are converted as atof does in the "C" locale. Plain decimal texts whose
-// digits fit 53 bits and whose power of ten is at most 22 are converted exactly
-// (one correctly rounded multiplication or division of two exact doubles, Clinger's
-// fast path); every other text is handed to strtod on a NUL-terminated copy, which is
-// the reference the fast path is tested against. A not-a-number reading becomes 0.0,
-// so that the key order is a total order.
+// Numbers are decimal: white space, a sign, digits, a point and digits, an exponent,
+// read as far as the text follows that form ("12abc" is 12). Whatever does not start
+// so is 0.0, like "abc": "inf", "infinity" and "nan" in any case, and "0x1A", which is
+// the number 0 followed by text. Plain decimal texts whose digits fit 53 bits and
+// whose power of ten is at most 22 are converted exactly (one correctly rounded
+// multiplication or division of two exact doubles, Clinger's fast path); every other
+// decimal text is handed to strtod on a NUL-terminated copy, which is the reference
+// the fast path is tested against. A number too large for a double is what strtod
+// makes of it (infinity); no key ever holds a not-a-number, so the key order is a
+// total order.
 //
 // Under ignore case the string keys of narrow text are folded once, when the key is
 // built, by the Shift_JIS character rule from the start of the value; comparisons then
@@ -206,7 +210,7 @@ double ConvertWithStrtod(const Unit* text, std::size_t begin, std::size_t n) {
   return std::isnan(value) ? 0.0 : value;
 }
 
-// atof of the "C" locale; units above 0x7F end the number.
+// The decimal number at the start of a text; units above 0x7F end the number.
 template <typename Unit>
 double ConvertText(const Unit* text, std::size_t n) {
   std::size_t i = 0;
@@ -217,14 +221,10 @@ double ConvertText(const Unit* text, std::size_t n) {
     negative = text[i] == '-';
     ++i;
   }
-  // Hexadecimal numbers, infinity and not-a-number take the reference path.
-  if (i < n) {
-    unsigned c = text[i];
-    if (c == 'i' || c == 'I' || c == 'n' || c == 'N') return ConvertWithStrtod(text, begin, n);
-    if (c == '0' && i + 1 < n && (text[i + 1] == 'x' || text[i + 1] == 'X')) {
-      return ConvertWithStrtod(text, begin, n);
-    }
-  }
+  // Only decimal numbers are numbers: "inf", "infinity" and "nan" in any case are
+  // text, and "0x1A" is the number 0 followed by text. The C library would read them
+  // as infinity, not-a-number and hexadecimal numbers, so they never reach it.
+  if (i < n && !IsDigit(text[i]) && text[i] != '.') return 0.0;
   std::uint64_t mantissa = 0;
   int significant = 0;  // digits in the mantissa from the first non-zero digit
   int exponent = 0;     // power of ten to apply to the mantissa
@@ -247,10 +247,7 @@ double ConvertText(const Unit* text, std::size_t n) {
       --exponent;
     }
   }
-  if (!anyDigit) {
-    // No number at all gives 0.0; after a minus sign some C libraries give -0.0.
-    return negative ? ConvertWithStrtod(text, begin, n) : 0.0;
-  }
+  if (!anyDigit) return 0.0;  // no number at all (a lone sign or point, or text)
   if (i < n && (text[i] == 'e' || text[i] == 'E')) {
     std::size_t j = i + 1;
     bool expNegative = false;

@@ -50,8 +50,8 @@ struct KeyLayout {
 
 // Clears the key area (keys->keyAreaSize bytes) and fills it from the record's fields:
 // a string key gets the first bytes of the value (folded under ignoreCase),
-// zero-padded; "I" the value as atof reads it in the "C" locale; "Z" the value's
-// "+-.0123456789" characters (of its first 256) as atof reads them. A missing field
+// zero-padded; "I" the decimal number the value starts with (ConvertNumber); "Z" the
+// same of the value's "+-.0123456789" characters (of its first 256). A missing field
 // leaves its place zero. No key area ever holds a NaN (see ConvertNumber).
 void BuildKey(const KeyLayout& layout, const char* record, std::size_t length,
               unsigned char* keyArea);
@@ -100,12 +100,13 @@ bool KeyAreaPrefix(const KeyLayout& layout, const unsigned char* area, std::uint
 // Compares n 16-bit units as unsigned numbers: -1, 0 or 1.
 int CompareUnits16(const std::uint16_t* a, const std::uint16_t* b, std::size_t n);
 
-// atof of the "C" locale over a text of n bytes (units), which need not be
-// NUL-terminated; units above 0x7F end the number. A text that atof reads as
-// not-a-number ("nan", "NaN(1)", "Nancy") gives 0.0, as a text without a number does:
-// a NaN would compare neither smaller nor greater than anything, and one such value
-// among numbers leaves them in no order. Infinity and hexadecimal texts keep atof's
-// value.
+// The decimal number at the start of a text of n bytes (units), which need not be
+// NUL-terminated: white space, a sign, digits, a point and digits, an exponent, read
+// as far as the text follows that form; units above 0x7F end the number. A text that
+// starts otherwise is 0.0, like "abc": "inf", "infinity" and "nan" in any case, and
+// hexadecimal forms ("0x1A" is 0 followed by text), which the C library's conversion
+// would read as infinity, not-a-number or a hexadecimal number. A decimal number too
+// large for a double keeps strtod's value (infinity).
 double ConvertNumber(const char* text, std::size_t n);
 double ConvertNumberWide(const std::uint16_t* text, std::size_t n);
 

@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/testsupport.h"
+
 namespace {
 
 using tw::CsvKeySet;
@@ -354,9 +356,12 @@ TEST(CompareKeyAreasTest, NumbersAndMixedKeys) {
   EXPECT_EQ(Compare(layout, "Nancy,a", "-1,a"), 1);
   EXPECT_EQ(Compare(layout, "nan,a", "0,a"), 0);
   EXPECT_EQ(Compare(layout, "-nan(7),b", "nan,a"), -1);  // equal numbers, descending text
-  EXPECT_EQ(Compare(layout, "inf,a", "1e308,a"), 1);
-  EXPECT_EQ(Compare(layout, "-inf,a", "-1e308,a"), -1);
-  EXPECT_EQ(Compare(layout, "0x10,a", "15,a"), 1);
+  // Infinity and hexadecimal spellings are text: 0, like "abc".
+  EXPECT_EQ(Compare(layout, "inf,a", "1e308,a"), -1);
+  EXPECT_EQ(Compare(layout, "-inf,a", "-1e308,a"), 1);
+  EXPECT_EQ(Compare(layout, "0x10,a", "15,a"), -1);
+  EXPECT_EQ(Compare(layout, "INFO,b", "abc,a"), -1);    // equal numbers, descending text
+  EXPECT_EQ(Compare(layout, "1e999,a", "1e308,a"), 1);  // too large: strtod's infinity
   CsvKeySet desc = MakeKeys({{1, 1, 'D', 'Z'}});
   KeyLayout d{&desc};
   EXPECT_EQ(Compare(d, "\"1,000\"", "999"), -1);
@@ -547,11 +552,10 @@ TEST(CompareUnits16Test, UnsignedUnits) {
   EXPECT_EQ(tw::CompareUnits16(a, b, 0), 0);
 }
 
-// The reference: strtod on a NUL-terminated copy, as atof reads it, with a
-// not-a-number reading taken as 0.
+// The reference: strtod on the decimal prefix alone, 0 when there is none. What
+// strtod would make of "inf", "nan" or "0x1A" never enters.
 double Reference(const std::string& text) {
-  double value = std::strtod(text.c_str(), nullptr);
-  return std::isnan(value) ? 0.0 : value;
+  return twtest::DecimalNumber(text);
 }
 
 ::testing::AssertionResult SameDouble(const std::string& text, double got) {
@@ -625,6 +629,43 @@ TEST(ConvertNumberTest, EqualsStrtodOnKnownTexts) {
   for (const char* t : texts) {
     std::string s(t);
     EXPECT_TRUE(SameDouble(s, tw::ConvertNumber(s.data(), s.size())));
+  }
+}
+
+// Spellings the C library reads as numbers though they are none here: each is 0, like
+// "abc", narrow and wide, in a key of type I; a decimal number before text keeps its
+// value, and one too large for a double is infinity.
+TEST(ConvertNumberTest, OnlyDecimalSpellingsAreNumbers) {
+  const double inf = std::numeric_limits<double>::infinity();
+  const struct {
+    const char* text;
+    double value;
+  } cases[] = {
+      {"abc", 0.0},       {"INFO", 0.0},      {"information", 0.0},
+      {"inf", 0.0},       {"Infinity", 0.0},  {"-INF", 0.0},
+      {"+iNfInItY", 0.0}, {"nan", 0.0},       {"NaN", 0.0},
+      {"-nan(7)", 0.0},   {" NAN", 0.0},      {"0xAB", 0.0},
+      {"0XAB", 0.0},      {"-0x10", 0.0},     {"0x1p3", 0.0},
+      {"x12", 0.0},       {".", 0.0},         {"-", 0.0},
+      {"+.e5", 0.0},      {"12abc", 12.0},    {"12inf", 12.0},
+      {"1.5e3x", 1500.0}, {"-2.5E-1", -0.25}, {" +7.", 7.0},
+      {".5", 0.5},        {"1e", 1.0},        {"3e+", 3.0},
+      {"1e999", inf},     {"-1e999", -inf},   {"12e99999999999", inf},
+  };
+  CsvKeySet keys = MakeKeys({{1, 1, 'A', 'I'}});
+  KeyLayout layout{&keys};
+  CsvKeySet wideKeys = MakeKeys({{1, 1, 'A', 'I'}}, true);
+  KeyLayout wide{&wideKeys, true};
+  for (const auto& c : cases) {
+    const std::string text(c.text);
+    const std::u16string units(text.begin(), text.end());
+    EXPECT_EQ(tw::ConvertNumber(text.data(), text.size()), c.value) << text;
+    EXPECT_EQ(
+        tw::ConvertNumberWide(reinterpret_cast<const std::uint16_t*>(units.data()), units.size()),
+        c.value)
+        << text;
+    EXPECT_EQ(DoubleAt(Key(layout, text), 0), c.value) << text;
+    EXPECT_EQ(DoubleAt(WideKey(wide, units), 0), c.value) << text;
   }
 }
 

@@ -22,19 +22,46 @@ int ProbeFileKind(const std::string& path) {
   return kFileText;
 }
 
+namespace {
+
+constexpr const char* kMissing = "\"%s\"は存在しません";
+constexpr const char* kNotRegular = "\"%s\"は通常のファイルではありません";
+
+}  // namespace
+
 bool CheckSortInput(const std::string& path) {
   switch (plat::KindOfPath(path)) {
     case plat::PathKind::kRegular:
       return true;
     case plat::PathKind::kMissing:
-      ReportPathError("\"%s\"は存在しません", path);
+      ReportPathError(kMissing, path);
       return false;
     case plat::PathKind::kFolder:
     case plat::PathKind::kOther:
       break;
   }
-  ReportError("\"%s\"は通常のファイルではありません", path.c_str());
+  ReportError(kNotRegular, path.c_str());
   return false;
+}
+
+const char* UnreadableFileMessage(const std::string& path) {
+  switch (plat::KindOfPath(path)) {
+    case plat::PathKind::kMissing:
+      return kMissing;
+    case plat::PathKind::kFolder:
+    case plat::PathKind::kOther:
+      return kNotRegular;
+    case plat::PathKind::kRegular:
+      break;
+  }
+  return plat::IsReadableFile(path) ? "\"%s\"が読み込めません" : "\"%s\"を読む権限がありません";
+}
+
+const char* OpenFailureMessage(const std::string& path) {
+  if (plat::LastOpenFailure() == plat::OpenFailure::kTooManyOpen) {
+    return "\"%s\"を開けません(開いているファイルが多すぎます)";
+  }
+  return UnreadableFileMessage(path);
 }
 
 }  // namespace tw

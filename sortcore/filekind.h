@@ -22,4 +22,13 @@ int ProbeFileKind(const std::string& path);
 // opening one would wait for a writer forever.
 bool CheckSortInput(const std::string& path);
 
+// The format ("%s" for the path) of the error line for a file to read that cannot be
+// read, by what the file system says of it: it does not exist, it is no regular file
+// (a folder, a FIFO such as a shell's process substitution "<(...)", a device), or it
+// may not be read.
+const char* UnreadableFileMessage(const std::string& path);
+// The same right after OpenFile failed on `path`: the process having too many files
+// open comes first, since then even an existing file cannot be opened.
+const char* OpenFailureMessage(const std::string& path);
+
 }  // namespace tw

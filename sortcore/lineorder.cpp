@@ -170,7 +170,7 @@ int CompareByKeys(const LineOrder& order, const Unit* a, std::int32_t la, const 
   return 0;
 }
 
-// Keeps the number characters of a field and reads them as atof does.
+// Keeps the number characters of a field and reads them as a decimal number.
 template <typename Unit>
 double ReadKeptNumber(const Unit* text, std::int32_t n) {
   char kept[kNumberWindow + 1];

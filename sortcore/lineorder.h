@@ -67,8 +67,8 @@ std::uint64_t LinePrefix(const LineOrder& order, const unsigned char* line, std:
 int PrefixDirection(const LineOrder& order);
 
 // The number value of a numeric key field of n bytes (units): of its first 256, the
-// characters "0" to "9", "+", "-" and "." are kept in their order and read as atof
-// reads a text; 0 when they form no number.
+// characters "0" to "9", "+", "-" and "." are kept in their order and read as a
+// decimal number (ConvertNumber); 0 when they form no number.
 double KeyNumber(const unsigned char* text, std::int32_t n);
 double WideKeyNumber(const std::uint16_t* units, std::int32_t n);
 

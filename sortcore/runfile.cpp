@@ -42,42 +42,39 @@ int WriteFailure() {
   return errno == EPIPE ? kCopyPipeClosed : kCopyWriteFailed;
 }
 
-// Converts whole units of a wide file, dropping the marks at the file's start.
+// The result files of this process begin with a byte-order mark that the program
+// wrote: the last wide head written here had one. A sort's runs and the merge of its
+// runs carry the same head, so this tells whether the result to copy begins with one.
+bool g_wideHeadHadMark = false;
+
+// Converts whole units of a wide file. Only the mark that the program wrote at the
+// file's start is dropped; every other unit is data, a U+FEFF or U+FFFE at the start
+// of a file without a mark too (the first record begins with it).
 class WideCopier {
  public:
-  explicit WideCopier(std::FILE* stream) : stream_(stream) {}
+  WideCopier(std::FILE* stream, bool leadingMark) : stream_(stream), skipMark_(leadingMark) {}
 
   // Converts `count` units; the first call sees the file's first units.
-  bool Convert(std::uint16_t* units, std::size_t count) {
+  bool Convert(const std::uint16_t* units, std::size_t count) {
     std::size_t skip = 0;
-    if (atStart_ && count > 0) {
-      atStart_ = false;
-      if (units[skip] == 0xFEFF) ++skip;
-      if (skip < count && units[skip] == 0xFFFE) {
-        ++skip;
-        bigEndian_ = true;
-      }
-    }
-    if (bigEndian_) {
-      for (std::size_t i = skip; i < count; ++i) {
-        units[i] = static_cast<std::uint16_t>((units[i] >> 8) | (units[i] << 8));
-      }
+    if (skipMark_ && count > 0) {
+      skipMark_ = false;
+      if (units[0] == 0xFEFF) skip = 1;
     }
     std::string converted = plat::Utf16ToCp932(units + skip, count - skip);
     return WriteAll(stream_, converted.data(), converted.size());
   }
 
  private:
-  std::FILE* stream_;       // where the converted text goes
-  bool atStart_ = true;     // no unit converted yet
-  bool bigEndian_ = false;  // the file had the mark 0xFE 0xFF
+  std::FILE* stream_;  // where the converted text goes
+  bool skipMark_;      // the file's first unit is the program's mark, not yet seen
 };
 
-int CopyWide(plat::FileHandle file, std::FILE* stream) {
+int CopyWide(plat::FileHandle file, bool leadingMark, std::FILE* stream) {
   std::vector<std::uint16_t> units(kCopyPiece / 2 + 1);
   auto* bytes = reinterpret_cast<unsigned char*>(units.data());
   std::size_t carried = 0;  // an odd byte left from the previous piece
-  WideCopier copier(stream);
+  WideCopier copier(stream, leadingMark);
   for (;;) {
     std::int64_t n = plat::ReadFile(file, bytes + carried, kCopyPiece);
     if (n < 0) return kCopyReadFailed;
@@ -128,6 +125,7 @@ RunFileWriter::RunFileWriter(int runNumber, bool wide)
 int WriteHead(const std::string& path, bool wide, const RunHead& head) {
   std::int64_t written;
   if (wide) {
+    g_wideHeadHadMark = head.byteOrderMark;
     written = WriteWorkFile(path, kByteOrderMark, head.byteOrderMark ? 2 : 0);
   } else {
     written = WriteWorkFile(path, kUtf8Mark, head.utf8Mark ? sizeof kUtf8Mark : 0);
@@ -329,17 +327,17 @@ int WriteRunWide(std::int32_t n, int runNumber, const RunHead& head,
   });
 }
 
-int CopyToStream(const std::string& path, bool wide, std::FILE* stream) {
+int CopyToStream(const std::string& path, bool wide, bool leadingMark, std::FILE* stream) {
   plat::FileHandle file = plat::OpenFile(path, plat::OpenMode::kRead);
   if (file == plat::kNoFile) return kCopyOpenFailed;
-  int result = wide ? CopyWide(file, stream) : CopyNarrow(file, stream);
+  int result = wide ? CopyWide(file, leadingMark, stream) : CopyNarrow(file, stream);
   plat::CloseFile(file);
   if (std::fflush(stream) != 0 && result == 0) result = WriteFailure();
   return result;
 }
 
 int CopyToStdout(const std::string& path, bool wide) {
-  return CopyToStream(path, wide, stdout);
+  return CopyToStream(path, wide, wide && g_wideHeadHadMark, stdout);
 }
 
 bool CopyResultToStdout(const std::string& path, bool wide) {

@@ -213,12 +213,15 @@ constexpr int kCopyReadFailed = -4;   // reading the file failed
 
 // Copies a run or merge output to standard output: narrow files byte for byte; wide
 // files converted from UTF-16LE to code page 932, one space for each unit without a
-// CP932 form. The byte-order mark at the start of a wide file is dropped (and a
-// following 0xFE 0xFF mark makes the rest be read as big-endian units); a U+FEFF
-// anywhere else is data. Prints nothing; the caller reports a failure.
+// CP932 form. Only a mark that the program wrote is dropped: the result of a sort
+// begins with one when the runs it wrote did (the last wide head that WriteHead wrote
+// in this process had the mark). Every other unit is data, also a U+FEFF or U+FFFE
+// that begins the first record of a result without a mark. Prints nothing; the
+// caller reports a failure.
 int CopyToStdout(const std::string& path, bool wide);
-// The same to any stream (CopyToStdout is this with stdout).
-int CopyToStream(const std::string& path, bool wide, std::FILE* stream);
+// The same to any stream; `leadingMark`: a wide file begins with the program's
+// byte-order mark FF FE, which is dropped.
+int CopyToStream(const std::string& path, bool wide, bool leadingMark, std::FILE* stream);
 // CopyToStdout with the report of a failure: the writer's disk line and an error line
 // for a write that failed, an error line for a pipe whose reader went away, a file
 // that cannot be opened or read. False after the report.

@@ -16,9 +16,7 @@ namespace {
 // Points the run names at a fresh folder for the life of the object.
 class RunFolder {
  public:
-  RunFolder() {
-    tw::SetWorkFolder(folder_.path());
-  }
+  RunFolder() { tw::SetWorkFolder(folder_.path()); }
   std::string Run(int i) const { return twtest::ReadFileBytes(tw::MakeRunFileName(i)); }
   const twtest::TempFolder& folder() const { return folder_; }
 
@@ -128,13 +126,16 @@ TEST(WriteRunTest, RunThatCannotBeOpened) {
   EXPECT_EQ(tw::WriteRunWide(0, 0, WideMark(), nullptr, nullptr), -1);
 }
 
-std::string Copied(const std::string& content, bool wide, int* result = nullptr) {
+// The bytes the copy of a file with `content` writes; `leadingMark`: the file begins
+// with the mark the program wrote.
+std::string Copied(const std::string& content, bool wide, bool leadingMark = false,
+                   int* result = nullptr) {
   twtest::TempFolder folder;
   std::string in = folder.File("in");
   std::string out = folder.File("out");
   twtest::WriteFileBytes(in, content);
   std::FILE* stream = std::fopen(out.c_str(), "wb");
-  int r = tw::CopyToStream(in, wide, stream);
+  int r = tw::CopyToStream(in, wide, leadingMark, stream);
   std::fclose(stream);
   if (result != nullptr) *result = r;
   return twtest::ReadFileBytes(out);
@@ -154,23 +155,36 @@ TEST(CopyToStreamTest, NarrowBytesAreCopiedUnchanged) {
 
 TEST(CopyToStreamTest, WideTextBecomesCp932) {
   // Hiragana a, a Latin e with acute (no CP932 form), a NUL, CR LF.
-  EXPECT_EQ(Copied(Utf16(u"\ufeff\u3042\u00e9A\r\n"), true), "\x82\xa0 A\r\n");
+  EXPECT_EQ(Copied(Utf16(u"\ufeff\u3042\u00e9A\r\n"), true, true), "\x82\xa0 A\r\n");
   EXPECT_EQ(Copied(Utf16(std::u16string(u"a\u0000b", 3)), true), std::string("a\0b", 3));
   // A surrogate pair has no CP932 form: one space for each half.
   EXPECT_EQ(Copied(Utf16(u"x\U0001F600y"), true), "x  y");
 }
 
-TEST(CopyToStreamTest, OnlyTheMarkAtTheStartIsDropped) {
-  // U+FEFF at the start of the second piece of 16,384 bytes is data (no CP932 form).
+// Only the mark the program wrote is dropped. U+FEFF and U+FFFE (no CP932 form: a
+// space each) that begin the first record are data, with or without the program's
+// mark before them, and a U+FFFE never turns the rest into big-endian units.
+TEST(CopyToStreamTest, OnlyTheProgramsMarkIsDropped) {
+  const struct {
+    std::u16string file;
+    bool leadingMark;
+    std::string copied;
+  } cases[] = {
+      {u"\ufeffa\r\n", true, "a\r\n"},
+      {u"\ufeffa\r\n", false, " a\r\n"},
+      {u"\ufeff\ufeffa\r\n", true, " a\r\n"},
+      {u"\ufffe\u3042\r\n", false, " \x82\xa0\r\n"},
+      {u"\ufeff\ufffe\u3042\r\n", true, " \x82\xa0\r\n"},
+      {u"b\r\n\ufeffa\r\n", false, "b\r\n a\r\n"},
+      {u"b\r\n", true, "b\r\n"},  // no mark where one was expected: all data
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(Copied(Utf16(c.file), true, c.leadingMark), c.copied)
+        << "leading mark " << c.leadingMark << ", " << c.copied;
+  }
+  // U+FEFF at the start of the second piece of 16,384 bytes is data.
   std::u16string text = u"\ufeff" + std::u16string(8191, u'a') + u"\ufeffb";
-  EXPECT_EQ(Copied(Utf16(text), true), std::string(8191, 'a') + " b");
-  // A second mark 0xFE 0xFF makes the rest big-endian.
-  EXPECT_EQ(Copied(std::string("\xFF\xFE\xFE\xFF\x30\x42\x00"
-                               "A",
-                               8),
-                   true),
-            "\x82\xa0"
-            "A");
+  EXPECT_EQ(Copied(Utf16(text), true, true), std::string(8191, 'a') + " b");
 }
 
 TEST(CopyToStreamTest, OddLengthAndPieceBoundaries) {
@@ -179,16 +193,16 @@ TEST(CopyToStreamTest, OddLengthAndPieceBoundaries) {
   content += "\x42";  // unit 0x3042 split across the boundary
   content += "\x30";
   content += "C";  // the odd last byte is a unit of its own
-  EXPECT_EQ(Copied(content, true), std::string(8190, 'a') +
-                                       "\x82\xa0"
-                                       "C");
+  EXPECT_EQ(Copied(content, true, true), std::string(8190, 'a') +
+                                             "\x82\xa0"
+                                             "C");
 }
 
 TEST(CopyToStreamTest, MissingFile) {
   twtest::TempFolder folder;
   std::string out = folder.File("out");
   std::FILE* stream = std::fopen(out.c_str(), "wb");
-  EXPECT_EQ(tw::CopyToStream(folder.File("missing"), false, stream), tw::kCopyOpenFailed);
+  EXPECT_EQ(tw::CopyToStream(folder.File("missing"), false, false, stream), tw::kCopyOpenFailed);
   std::fclose(stream);
   EXPECT_EQ(twtest::ReadFileBytes(out), "");
 }

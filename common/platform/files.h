@@ -27,6 +27,11 @@ enum class OpenMode {
 // open stream (NamesOpenStream) opened for writing gives a second handle of that
 // stream, neither truncated nor moved.
 FileHandle OpenFile(const std::string& path, OpenMode mode);
+// Why the last OpenFile of this thread failed, read right after it (any later call
+// may change it): the name does not exist, access is refused, or the process has as
+// many files open as it may (EMFILE or ENFILE; ERROR_TOO_MANY_OPEN_FILES).
+enum class OpenFailure { kMissing, kRefused, kTooManyOpen, kOther };
+OpenFailure LastOpenFailure();
 // Reads up to n bytes; returns the count (0 at the end) or -1 on error.
 std::int64_t ReadFile(FileHandle file, void* buffer, std::size_t n);
 // Writes all n bytes (looping over short writes); returns n, or -1 on any failure.

@@ -317,6 +317,22 @@ FileHandle OpenFile(const std::string& path, OpenMode mode) {
   return static_cast<FileHandle>(fd);
 }
 
+OpenFailure LastOpenFailure() {
+  switch (errno) {
+    case ENOENT:
+    case ENOTDIR:
+      return OpenFailure::kMissing;
+    case EACCES:
+    case EPERM:
+      return OpenFailure::kRefused;
+    case EMFILE:
+    case ENFILE:
+      return OpenFailure::kTooManyOpen;
+    default:
+      return OpenFailure::kOther;
+  }
+}
+
 std::int64_t ReadFile(FileHandle file, void* buffer, std::size_t n) {
   if (FaultDue(FaultSite::kEndOfFile)) return 0;
   char* bytes = static_cast<char*>(buffer);

@@ -258,6 +258,21 @@ FileHandle OpenFile(const std::string& path, OpenMode mode) {
   return reinterpret_cast<FileHandle>(file);
 }
 
+OpenFailure LastOpenFailure() {
+  switch (::GetLastError()) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+      return OpenFailure::kMissing;
+    case ERROR_ACCESS_DENIED:
+    case ERROR_SHARING_VIOLATION:
+      return OpenFailure::kRefused;
+    case ERROR_TOO_MANY_OPEN_FILES:
+      return OpenFailure::kTooManyOpen;
+    default:
+      return OpenFailure::kOther;
+  }
+}
+
 std::int64_t ReadFile(FileHandle file, void* buffer, std::size_t n) {
   if (FaultDue(FaultSite::kEndOfFile)) return 0;
   char* bytes = static_cast<char*>(buffer);

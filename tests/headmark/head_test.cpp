@@ -238,6 +238,77 @@ TEST_F(SortHeadTest, RecordsThatBeginWithTheBytesOfAMarkStayWhole) {
   }
 }
 
+// A wide result whose first record begins with U+FEFF or U+FFFE keeps that unit: in a
+// file, and on standard output, where only the mark the program wrote (the input's) is
+// dropped and nothing is read byte-swapped. Such a unit has no code page 932 form and
+// prints as a space, on the first record as on a later one. In one chunk, and in many
+// runs through the merge (its result goes to standard output the same way).
+TEST_F(SortHeadTest, WideResultsKeepAUnitThatLooksLikeAMark) {
+  auto wide = [](const std::u16string& text) {
+    std::string bytes;
+    for (char16_t u : text) {
+      bytes += static_cast<char>(u & 0xFF);
+      bytes += static_cast<char>(u >> 8);
+    }
+    return bytes;
+  };
+  const std::string mark = "\xFF\xFE";
+  for (const Program& p : kPrograms) {
+    // Descending on the first unit: the record that begins with the special unit comes
+    // first; a record further down begins with U+FEFF too.
+    std::vector<std::string> words = p.csv ? std::vector<std::string>{"key(1,1)attr(D)", "key(2)"}
+                                           : std::vector<std::string>{"(1,1)[D](3,1)"};
+    for (char16_t special : {u'\ufeff', u'\ufffe'}) {
+      for (bool withMark : {false, true}) {
+        const std::u16string first = std::u16string(1, special) + u"x,1";
+        const std::string records = wide(u"a,3\r\n" + first + u"\r\nb,2\r\n\u3042,\ufeff4\r\n");
+        const std::string sorted = wide(first + u"\r\n\u3042,\ufeff4\r\nb,2\r\na,3\r\n");
+        const std::string printed = " x,1\r\n\x82\xa0, 4\r\nb,2\r\na,3\r\n";
+        const std::string input = (withMark ? mark : "") + records;
+        std::vector<std::string> w = words;
+        if (!withMark) w.push_back("/W");
+        const std::string what = std::string(p.name) + (special == u'\ufeff' ? " FEFF" : " FFFE") +
+                                 (withMark ? " with mark" : " without mark");
+        EXPECT_EQ(Sort(p.name, input, w), (withMark ? mark : "") + sorted) << what;
+        EXPECT_EQ(Sort(p.name, input, w, true), printed) << what;
+      }
+    }
+  }
+}
+
+// The same in many runs: the merge's result goes to standard output the same way.
+TEST_F(SortHeadTest, WideResultsOfManyRunsKeepAUnitThatLooksLikeAMark) {
+  const int count = Slow() ? 150000 : 300000;  // several runs under /M 1
+  for (const Program& p : kPrograms) {
+    for (bool withMark : {false, true}) {
+      std::string input = withMark ? "\xFF\xFE" : "";
+      std::string printed;
+      // The first record begins with U+FFFE, which sorts before everything descending.
+      auto widened = [](const std::string& ascii) {
+        std::string bytes;
+        for (char c : ascii) bytes += std::string(1, c) + '\0';
+        return bytes;
+      };
+      input += "\xFE\xFF" + widened(std::string("z") + (p.csv ? "," : " ") + "0\r\n");
+      for (int i = 1; i < count; ++i) {
+        const std::string serial = std::to_string(1000000 + i).substr(1);
+        input +=
+            widened((i % 2 == 0 ? "b" : "a") + std::string(p.csv ? "," : " ") + serial + "\r\n");
+      }
+      std::vector<std::string> words = p.csv ? std::vector<std::string>{"key(1,1)attr(D)", "key(2)"}
+                                             : std::vector<std::string>{"(1,1)[D](3,6)"};
+      if (!withMark) words.push_back("/W");
+      const std::string oneChunk = Sort(p.name, input, words, true);
+      words.insert(words.end(), {"/M", "1"});
+      const std::string manyRuns = Sort(p.name, input, words, true);
+      const std::string what = std::string(p.name) + (withMark ? " with mark" : " without mark");
+      EXPECT_EQ(oneChunk.substr(0, 6), std::string(" z") + (p.csv ? "," : " ") + "0\r\n") << what;
+      EXPECT_EQ(oneChunk.size(), (input.size() - (withMark ? 2 : 0)) / 2) << what;
+      EXPECT_TRUE(manyRuns == oneChunk) << what;
+    }
+  }
+}
+
 // The option's settings line, and a command line without the option prints none.
 TEST_F(SortHeadTest, SettingsLineSaysSo) {
   const std::string line =

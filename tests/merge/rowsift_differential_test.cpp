@@ -10,7 +10,8 @@
 // be refused alike by both.
 //
 // The checker is independent of the programs: it splits records and fields and
-// builds the keys by itself (strtod for numbers, a not-a-number reading taken as 0;
+// builds the keys by itself (strtod of a number's decimal start, a text without one,
+// "nan", "inf" and "0x1A" too, taken as 0;
 // under ignore case only bytes that are characters of their own by the Shift_JIS
 // rule are folded) and confirms that each output is in key order and a permutation
 // of the input, and that it is the input stably sorted by those keys.
@@ -108,7 +109,7 @@ class Generator {
   void Number(std::string* out) {
     long value = std::uniform_int_distribution<long>(-3000000, 3000000)(random_);
     std::string digits = std::to_string(value < 0 ? -value : value);
-    if (Pick(8) == 0) {  // words that atof reads as not-a-number, infinity, hexadecimal
+    if (Pick(8) == 0) {  // what the C library reads as not-a-number, infinity, hexadecimal
       const char* words[] = {"NaN", "nan",       "-nan", "Nancy", "nan(12)",
                              "inf", "-Infinity", "0x1A", "-0x10"};
       Ascii(words[Pick(9)], out);
@@ -293,8 +294,7 @@ double NumberOf(const std::vector<std::uint32_t>& value, bool keepDigitsOnly) {
       text += static_cast<char>(u);
     }
   }
-  const double number = std::strtod(text.c_str(), nullptr);
-  return std::isnan(number) ? 0.0 : number;
+  return twtest::DecimalNumber(text);
 }
 
 // Orders two records by the keys: -1, 0 or 1.

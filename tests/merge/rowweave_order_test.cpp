@@ -42,14 +42,14 @@ TEST(RowweaveOneOrderTest, NotANumberAndKatakanaOrderAsTheSortDoes) {
   // Two values of the longest key length that differ only in their last unit.
   const std::string p = std::string(16383, 'p');
   const MergeCase cases[] = {
-      {"not-a-number counts as 0",
-       {"A,-1\nB,nan\nC,2\n", "D,NaN\nE,1\nF,inf\n"},
+      {"not-a-number and infinity spellings count as 0",
+       {"A,-1\nB,nan\nC,2\n", "D,NaN\nF,inf\nE,1\n"},
        {"(2)[A;I]"},
-       Lines({"A,-1", "B,nan", "D,NaN", "E,1", "C,2", "F,inf"})},
-      {"descending, the second key decides among zeros",
-       {"F,inf\nA,0\nD,NaN\n", "E,1\nB,Nancy\n"},
+       Lines({"A,-1", "B,nan", "D,NaN", "F,inf", "E,1", "C,2"})},
+      {"descending, the second key decides among zeros (inf and 0xAB are no numbers)",
+       {"A,0\nD,NaN\nF,inf\n", "G,1e999\nE,1\nB,Nancy\nC,0xAB\n"},
        {"(2)[D;I]", "(1)"},
-       Lines({"F,inf", "E,1", "A,0", "B,Nancy", "D,NaN"})},
+       Lines({"G,1e999", "E,1", "A,0", "B,Nancy", "C,0xAB", "D,NaN", "F,inf"})},
       {"wide not-a-number",
        {Wide("x,nan\r\ny,3\r\n"), Wide("z,-3\r\n")},
        {"(2)[A;I]", "/Wide"},

@@ -122,6 +122,63 @@ TEST(RowweaveStagingFailureTest, AFailingChildFailsTheMergeAndCleansUp) {
   EXPECT_EQ(folder.Entries(), before);
 }
 
+// A NUL or 0xFF byte far into a list (behind its first 4096 bytes), in a line that joins
+// two names ("A<NUL>B" would name A alone and leave B out): the whole list is refused,
+// naming the user's list, never a group list of the staging, whether the list is merged
+// directly (60 names) or in groups (300 names, the byte in the first or the last
+// group). Nothing is written and nothing staged stays behind.
+TEST(RowweaveStagingListTest, ALateNulOr0xFFRefusesTheWholeList) {
+  struct Program {
+    const char* name;
+    std::vector<std::string> words;
+  };
+  const Program programs[] = {{"Rowweave", {"(1)"}}, {"Lineweave", {}}};
+  const struct {
+    int names;
+    int badLine;  // the line that joins the names badLine and badLine + 1
+  } sizes[] = {{60, 55}, {300, 55}, {300, 280}};
+  const struct {
+    std::string joint;
+    const char* reason;
+  } bytes[] = {{std::string(1, '\0'), "NULのバイトがあります"}, {"\xFF", "0xFFのバイトがあります"}};
+  for (const Program& program : programs) {
+    for (const auto& size : sizes) {
+      MergeFolder folder;
+      std::vector<std::string> paths;
+      for (int i = 0; i < size.names; ++i) {
+        // Long names: line 55 starts behind the first 4096 bytes of the list.
+        paths.push_back(
+            folder.Input("input-with-a-name-long-enough-to-fill-the-first-bytes-of-the-list-" +
+                             std::to_string(1000 + i) + ".csv",
+                         Key(i) + "\n"));
+      }
+      for (const auto& bad : bytes) {
+        std::string text;
+        for (int i = 0; i < size.names; ++i) {
+          text += paths[i];
+          text += i == size.badLine ? bad.joint : std::string("\r\n");
+        }
+        std::string list = folder.Raw("list.def", text);
+        ASSERT_GT(text.find(bad.joint), 4096u);
+        std::string out = folder.File("out.csv");
+        twtest::WriteFileBytes(out, "old");
+        std::vector<std::string> before = folder.Entries();
+        std::vector<std::string> args = {list, out};
+        args.insert(args.end(), program.words.begin(), program.words.end());
+        twtest::RunResult run = twtest::RunProgram(twtest::ProgramPath(program.name), args);
+        const std::string what = std::string(program.name) + " " + std::to_string(size.names) +
+                                 " names, line " + std::to_string(size.badLine) + ": " + bad.reason;
+        EXPECT_EQ(run.status, 1) << what;
+        std::string message =
+            std::string("リストファイル\"%s\"はテキストファイルではありません(") + bad.reason + ")";
+        EXPECT_EQ(twtest::MaskTimes(run.err), mergetest::ErrorLine(message, list)) << what;
+        EXPECT_EQ(twtest::ReadFileBytes(out), "old") << what;
+        EXPECT_EQ(folder.Entries(), before) << what;
+      }
+    }
+  }
+}
+
 // A list in a folder whose name holds what a joined command line or a list line
 // could not carry (quotes, spaces at its start, a line feed; on Windows a Shift_JIS
 // character ending in 0x5C next to a space): the children get their words whole, and

@@ -132,6 +132,10 @@ INSTANTIATE_TEST_SUITE_P(
                   {Wide("b\r\n"), kMark + Wide("a\nc")},
                   {"(1)", "/W"},
                   kMark + Wide("a\r\nb\r\nc\r\n")},
+        OrderCase{"wide inputs of odd length: the last byte is completed with 00, as Rowsift does",
+                  {Wide("b\r\n") + "d", kMark + "\n", Wide("a\r\n") + "\xE9"},
+                  {"(1)", "/W"},
+                  kMark + Wide("\r\na\r\nb\r\nd\r\n") + "\xE9" + std::string("\0\r\0\n\0", 5)},
         OrderCase{"wide: /Wide gives a mark, a later FF FE is data",
                   {Wide("b\r\n") + kMark + Wide("c\r\n")},
                   {"/Wide", "(1)"},
@@ -198,8 +202,8 @@ TEST(RowweaveTest, ListsThatAreNoTextAreRefusedAndEmptyInputsGiveAnEmptyOutput) 
     std::string list = folder.Raw("list.def", c.first);
     twtest::RunResult run = RunRowweave({list, out, "(1)"});
     EXPECT_EQ(run.status, 1) << c.second;
-    std::string message = std::string("リストファイル\"%s\"はテキストファイルではありません(") +
-                          c.second + ")";
+    std::string message =
+        std::string("リストファイル\"%s\"はテキストファイルではありません(") + c.second + ")";
     EXPECT_EQ(MaskTimes(run.err), ErrorLine(message.c_str(), list));
     EXPECT_EQ(ReadFileBytes(out), "old");
     EXPECT_EQ(folder.Entries(), (std::vector<std::string>{"a.csv", "list.def", "out.csv"}));

@@ -416,4 +416,86 @@ TEST_F(PathsTest, APathTooLongForTheFileSystemIsSaidToBeTooLong) {
   }
 }
 
+// ---- A work folder word that holds a quote ----
+
+// Runs a sort whose last words, as a Windows prompt would pass them, are `tail` (the
+// raw text, quotes and backslashes as typed); elsewhere the words the C runtime makes
+// of that text are given as they are, `posixWords`.
+twtest::RunResult RunTyped(const std::string& program, const std::vector<std::string>& lead,
+                           const std::string& tail, const std::vector<std::string>& posixWords,
+                           const std::string& folder) {
+  std::vector<std::string> words = {twtest::ProgramPath(program)};
+  std::string line = "\"" + words[0] + "\"";
+  for (const std::string& w : lead) {
+    words.push_back(w);
+    line += " \"" + w + "\"";
+  }
+  line += " " + tail;
+  words.insert(words.end(), posixWords.begin(), posixWords.end());
+  const std::string out = Join(folder, "typed.out");
+  const std::string err = Join(folder, "typed.err");
+  twtest::RunResult r;
+  r.status = plat::StartAndWaitRedirected(words, line, "", out, err);
+  r.out = twtest::ReadFileBytes(out);
+  r.err = twtest::ReadFileBytes(err);
+  plat::RemoveFile(out);
+  plat::RemoveFile(err);
+  return r;
+}
+
+// Typed at a Windows prompt, /T "<folder>\My Work\" reaches the program as the word
+// <folder>\My Work" (the C runtime reads \" as a quote inside the word). The program
+// splitting that word again at its space used <folder>\My and took "Work" into the key
+// text, or refused "[<folder>\My]". The word is kept whole: the refusal names all of
+// it and says that a folder name cannot hold a quote; nothing is written. Typed
+// without the backslash, the folder works. Elsewhere the same word names no folder,
+// and a folder whose name really holds a quote works.
+TEST_F(PathsTest, AWorkFolderWordHoldingAQuoteStaysWhole) {
+  const bool windows = Sep() == '\\';
+  for (const char* program : {"Rowsift", "Linesift"}) {
+    StartCase();
+    const std::string work = File("My Work");
+    plat::CreateFolder(work);
+    const std::string in = File("in.csv");
+    twtest::WriteFileBytes(in, Records(3, 1));
+    const std::string out = File("out.csv");
+    std::vector<std::string> lead = {in, out};
+    if (std::string(program) == "Rowsift") lead.push_back("key(1)");
+    const std::string word = work + "\"";  // what the C runtime gives
+
+    twtest::RunResult r =
+        RunTyped(program, lead, "/T \"" + work + "\\\"", {"/T", word}, case_->path());
+    EXPECT_EQ(r.status, -1) << program << twtest::MaskTimes(r.err);
+    const std::string refusal =
+        windows ? "] はディレクトリではありません(Windowsのフォルダ名に\"は使えません。"
+                  "引用符の直前の\\は\\\\と書くか、除いてください)"
+                : "] はディレクトリではありません";
+    EXPECT_NE(twtest::MaskTimes(r.err).find(twtest::Console("◆") + "T [" + word +
+                                            twtest::Console(refusal.c_str())),
+              std::string::npos)
+        << program << twtest::MaskTimes(r.err);
+    EXPECT_FALSE(plat::PathExists(out)) << program;
+    EXPECT_TRUE(EntriesOf(work).empty()) << program;
+    EXPECT_TRUE(EntriesOf(decoy_).empty()) << program;
+
+    // The folder with its space, typed without the backslash before the quote.
+    r = RunTyped(program, lead, "/T \"" + work + "\"", {"/T", work}, case_->path());
+    EXPECT_EQ(r.status, 0) << program << twtest::MaskTimes(r.err);
+    EXPECT_EQ(twtest::ReadFileBytes(out), Records(1, 3)) << program;
+    EXPECT_NE(r.err.find(twtest::Console("◇ソート用の作業領域は ") + work + " "), std::string::npos)
+        << program << r.err;
+    if (windows) continue;
+    // A folder whose name holds a quote is a folder like any other outside Windows.
+    const std::string quoted = File("My \"Work");
+    plat::CreateFolder(quoted);
+    plat::RemoveFile(out);
+    r = RunTyped(program, lead, "", {"/T", quoted}, case_->path());
+    EXPECT_EQ(r.status, 0) << program << twtest::MaskTimes(r.err);
+    EXPECT_EQ(twtest::ReadFileBytes(out), Records(1, 3)) << program;
+    EXPECT_NE(r.err.find(twtest::Console("◇ソート用の作業領域は ") + quoted + " "),
+              std::string::npos)
+        << program << r.err;
+  }
+}
+
 }  // namespace

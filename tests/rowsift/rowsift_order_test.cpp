@@ -33,14 +33,18 @@ struct OrderCase {
   std::string output;
 };
 
-// A text that reads as not-a-number counts as 0, like any text without a number;
-// infinity and hexadecimal texts keep their values.
+// Only decimal numbers are numbers: a text that the C library reads as not-a-number,
+// infinity or a hexadecimal number counts as 0, like any text without a number; a
+// decimal number too large for a double is infinity.
 TEST_F(RowsiftTest, NotANumberCountsAsZero) {
-  const std::string numbers = "A,3\nB,NaN\nC,1\nD,2\nE,Nancy\nF,-1\nG,inf\nH,0x10\nI,-nan\n";
-  const std::vector<std::string> ascending = {"F,-1", "B,NaN", "E,Nancy", "I,-nan", "C,1",
-                                              "D,2",  "A,3",   "H,0x10",  "G,inf"};
-  const std::vector<std::string> descending = {"G,inf", "H,0x10",  "A,3",    "D,2", "C,1",
-                                               "B,NaN", "E,Nancy", "I,-nan", "F,-1"};
+  const std::string numbers =
+      "A,3\nB,NaN\nC,1\nD,2\nE,Nancy\nF,-1\nG,inf\nH,0x10\nI,-nan\nJ,INFO\nK,1e999\n";
+  const std::vector<std::string> ascending = {"F,-1",   "B,NaN",  "E,Nancy", "G,inf",
+                                              "H,0x10", "I,-nan", "J,INFO",  "C,1",
+                                              "D,2",    "A,3",    "K,1e999"};
+  const std::vector<std::string> descending = {"K,1e999", "A,3",     "D,2",   "C,1",
+                                               "B,NaN",   "E,Nancy", "G,inf", "H,0x10",
+                                               "I,-nan",  "J,INFO",  "F,-1"};
   const OrderCase cases[] = {
       {"the header and NaN tie at 0",
        "id,score\nA,3\nB,NaN\nC,1\nD,2\n",
@@ -120,10 +124,9 @@ TEST_F(RowsiftTest, AnInputEndingInsideQuotesIsRefused) {
 
 // ------------------------------------------------- one chunk against many runs
 
-// The number atof reads, with not-a-number taken as 0 (the checker's own reading).
+// The checker's own reading of a number: its decimal start, 0 when it has none.
 double NumberOf(const std::string& text) {
-  const double value = std::strtod(text.c_str(), nullptr);
-  return std::isnan(value) ? 0.0 : value;
+  return twtest::DecimalNumber(text);
 }
 
 // Splits a sorted output into its records (no quotes in these inputs).

@@ -2,9 +2,10 @@
 // text, quoted fields with delimiters, doubled quotes and line ends, missing fields,
 // numbers with thousands separators), random keys, narrow and wide, sorted in one
 // chunk and, where Rowweave is built, in many runs. An independent checker, written
-// here from the record and field rules (numbers by strtod itself, not-a-number taken as
-// 0; ignore case folding only bytes that are characters of their own by the Shift_JIS
-// rule), verifies that the output is a permutation of the input's records in key order.
+// here from the record and field rules (numbers by strtod of their decimal start alone,
+// a text without one, "nan", "inf" and "0x1f" too, taken as 0; ignore case folding only bytes that
+// are characters of their own by the Shift_JIS rule), verifies that the output is a permutation of
+// the input's records in key order.
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -62,7 +63,7 @@ Units RandomWord(std::mt19937* r) {
 
 Units RandomNumber(std::mt19937* r) {
   char text[64];
-  if ((*r)() % 8 == 0) {  // atof reads not-a-number, infinity or a hexadecimal number
+  if ((*r)() % 8 == 0) {  // what the C library reads as not-a-number, infinity, hexadecimal
     const char* const words[] = {"NaN", "nan", "-nan", "Nancy", "inf", "-Infinity", "0x1f"};
     return Ascii(words[(*r)() % 7]);
   }
@@ -243,8 +244,7 @@ double NumberOf(const Units& value, bool filter) {
       text += static_cast<char>(c);
     }
   }
-  const double number = std::strtod(text.c_str(), nullptr);
-  return std::isnan(number) ? 0.0 : number;  // not-a-number counts as 0
+  return twtest::DecimalNumber(text);  // "nan", "inf" and "0x1f" count as 0
 }
 
 // Ignore case in narrow text: capital letters that are characters of their own become

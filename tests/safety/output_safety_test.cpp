@@ -266,6 +266,86 @@ TEST_F(SafetyTest, AnInputThatIsNoRegularFileIsRefused) {
 }
 
 #if !defined(_WIN32)
+// Damage: a merge's list that was a FIFO or a shell's process substitution
+// "<(ls *.csv)" (a pipe), or a listed input that was a folder, was reported as missing
+// ("存在しません"). A list is read more than once, so it must be a regular file: each
+// is refused as no regular file, naming it; the old output stays.
+TEST_F(SafetyTest, AMergeListOrInputThatIsNoRegularFileIsNamedAsSuch) {
+  const std::string fifo = Path("fifo.lst");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const std::string folder = Path("folder");
+  plat::CreateFolder(folder);
+  for (const Program& p : AllPrograms()) {
+    if (!p.merge) continue;
+    const std::string list = InputFor(p, kSorted);
+    // As the list, and a folder named in a list after a real input.
+    const std::string listing = Write("special.lst", twtest::ReadFileBytes(list) + folder + "\r\n");
+    const struct {
+      std::string first;
+      std::string named;
+      int status;
+    } cases[] = {{fifo, fifo, -1}, {folder, folder, -1}, {listing, folder, 1}};
+    for (const auto& c : cases) {
+      Write("out.txt", "old output");
+      twtest::RunResult r = Run(p, c.first, Path("out.txt"));
+      EXPECT_EQ(r.status, c.status) << p.name << " " << c.first;
+      EXPECT_TRUE(HasLine(r.err, ErrorLine("\"%s\"は通常のファイルではありません", c.named)))
+          << p.name << " " << c.first << twtest::MaskTimes(r.err);
+      EXPECT_EQ(Read("out.txt"), "old output") << p.name;
+    }
+    if (!plat::IsExecutableFile("/bin/bash")) continue;
+    // A process substitution as the list: its name is a pipe of the shell.
+    Write("out.txt", "old output");
+    const std::string err = Path("substitution.err");
+    const std::vector<std::string> words = {"/bin/bash",
+                                            "-c",
+                                            "exec \"$0\" <(cat \"$1\") \"$2\" $3",
+                                            twtest::ProgramPath(p.name),
+                                            list,
+                                            Path("out.txt"),
+                                            p.key};
+    const int status = plat::StartAndWaitRedirected(words, "", "", Path("substitution.out"), err);
+    const std::string text = twtest::MaskTimes(twtest::ReadFileBytes(err));
+    EXPECT_EQ(status, -1) << p.name;
+    EXPECT_NE(text.find(twtest::Console("は通常のファイルではありません")), std::string::npos)
+        << p.name << text;
+    EXPECT_EQ(text.find(twtest::Console("存在しません")), std::string::npos) << p.name << text;
+    EXPECT_EQ(Read("out.txt"), "old output") << p.name;
+  }
+}
+
+// Damage: a merge that reached the limit of open files (EMFILE) said that an input
+// which exists "does not exist". The error line says what happened; status 1, the old
+// output stays.
+TEST_F(SafetyTest, TooManyOpenFilesIsNamedAsSuch) {
+  for (const Program& p : AllPrograms()) {
+    if (!p.merge) continue;
+    std::string names;
+    for (int i = 0; i < 60; ++i) {
+      names += Write("in" + std::to_string(i) + ".txt", "a" + std::to_string(100 + i) + "\n");
+      names += "\r\n";
+    }
+    const std::string list = Write("many.lst", names);
+    Write("out.txt", "old output");
+    const std::vector<std::string> words = {
+        "/bin/sh", "-c",           "ulimit -n 24; exec \"$@\"", "sh", twtest::ProgramPath(p.name),
+        list,      Path("out.txt")};
+    std::vector<std::string> all = words;
+    if (p.key[0] != '\0') all.push_back(p.key);
+    const std::string err = Path("limited.err");
+    const int status = plat::StartAndWaitRedirected(all, "", "", Path("limited.out"), err);
+    const std::string text = twtest::MaskTimes(twtest::ReadFileBytes(err));
+    EXPECT_EQ(status, 1) << p.name << text;
+    EXPECT_NE(text.find(twtest::Console("を開けません(開いているファイルが多すぎます)")),
+              std::string::npos)
+        << p.name << text;
+    EXPECT_EQ(text.find(twtest::Console("存在しません")), std::string::npos) << p.name << text;
+    EXPECT_EQ(Read("out.txt"), "old output") << p.name;
+  }
+}
+#endif
+
+#if !defined(_WIN32)
 // Runs a program under a file-size limit of `blocks` 512-byte blocks (ulimit -f).
 twtest::RunResult RunLimited(const Program& p, int blocks, std::vector<std::string> args,
                              const std::string& folder) {

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdlib>
 #include <stdexcept>
 
 #include "common/platform/console.h"
@@ -288,5 +289,36 @@ int StartInBackground(const std::string& program, const std::vector<std::string>
   return pid;
 }
 #endif
+
+std::string DecimalPrefix(const std::string& text) {
+  auto digitsFrom = [&](std::size_t i) {
+    while (i < text.size() && text[i] >= '0' && text[i] <= '9') ++i;
+    return i;
+  };
+  std::size_t start = text.find_first_not_of(" \t\n\v\f\r");
+  if (start == std::string::npos) return std::string();
+  std::size_t i = start;
+  if (text[i] == '+' || text[i] == '-') ++i;
+  const std::size_t whole = digitsFrom(i);
+  std::size_t end = whole;
+  std::size_t fraction = 0;  // digits after the point
+  if (end < text.size() && text[end] == '.') {
+    end = digitsFrom(end + 1);
+    fraction = end - whole - 1;
+  }
+  if (whole == i && fraction == 0) return std::string();  // no digit at all
+  if (end < text.size() && (text[end] == 'e' || text[end] == 'E')) {
+    std::size_t digits = end + 1;
+    if (digits < text.size() && (text[digits] == '+' || text[digits] == '-')) ++digits;
+    const std::size_t last = digitsFrom(digits);
+    if (last > digits) end = last;
+  }
+  return text.substr(start, end - start);
+}
+
+double DecimalNumber(const std::string& text) {
+  const std::string prefix = DecimalPrefix(text);
+  return prefix.empty() ? 0.0 : std::strtod(prefix.c_str(), nullptr);
+}
 
 }  // namespace twtest

@@ -79,6 +79,13 @@ int StartInBackground(const std::string& program, const std::vector<std::string>
                       bool ownGroup);
 #endif
 
+// The checkers' own reading of a number key's text: strtod of its decimal start alone
+// (white space, a sign, digits, a point and digits, an exponent when digits follow its
+// letter), 0 when it has none. "inf", "nan" and "0x1A" are no numbers (0, like "abc"),
+// whatever strtod would make of them; a number too large for a double is infinity.
+std::string DecimalPrefix(const std::string& text);
+double DecimalNumber(const std::string& text);
+
 // Replaces every "YYYY/MM/DD hh:mm:ss" in `text` with "T".
 std::string MaskTimes(const std::string& text);
 // A UTF-8 message as the programs print it on this platform (CP932 on Windows).
