@@ -891,7 +891,7 @@ void SiftguideQtTest::enterAndEscDoNotTriggerThePageGuardedButtons() {
   // click of the mouse.
   ButtonOf(page, 1004)->setFocus();
   QTest::keyClick(ButtonOf(page, 1004), Qt::Key_Return);
-  QCOMPARE(desktop_->filters, QStringList{QStringLiteral("*(*.*)")});
+  QCOMPARE(desktop_->filters, QStringList{guideqt::InputFileFilter()});
   Click(page, kRun);
   QVERIFY(terminal.Started(10000));
   QVERIFY(ClipboardText().endsWith(QStringLiteral(" 'key(1,32)'")));
@@ -1083,6 +1083,10 @@ void SiftguideQtTest::aboutBoxOpensFromTheContextMenu() {
 // translations; option buttons report the radio role to screen readers, check boxes
 // the check-box role.
 void SiftguideQtTest::qtSpeaksJapaneseAndRadioButtonsAreRadios() {
+  // The application's set-up loads them whatever the locale: ctest runs the tests
+  // under the C locale, whose own language is English.
+  QVERIFY2(QCoreApplication::translate("QFileDialog", "Look in:") != QStringLiteral("Look in:"),
+           qPrintable(QLocale::system().name()));
   QTranslator* japanese = guideqt::LoadQtTranslations(QLocale(QLocale::Japanese, QLocale::Japan));
   QVERIFY2(japanese != nullptr, "Qt's Japanese translations (qt6-translations-l10n) are missing");
   QCOMPARE(QCoreApplication::translate("QLineEdit", "&Undo"),
