@@ -161,9 +161,9 @@ std::string MemoryAmountText(std::int64_t bytes) {
 }
 
 void PrintSortMemoryLine(std::int64_t bytes, bool reduced) {
-  PrintSetting(reduced ? "◇ソート用のメモリを %s使用します(B)\n"
-                       : "◇ソート用のメモリを %s使用します(A)\n",
-               MemoryAmountText(bytes).c_str());
+  PrintSetting(
+      reduced ? "◇ソート用のメモリを %s使用します(B)\n" : "◇ソート用のメモリを %s使用します(A)\n",
+      MemoryAmountText(bytes).c_str());
 }
 
 void PrintStartStamp() {

@@ -69,9 +69,9 @@ TEST(PrintSetting, FormatsNumbersAndPrintsTextArgumentsLiterally) {
 // never reads as "0MB".
 TEST(PrintSortMemoryLine, SaysKilobytesBelowOneMegabyte) {
   const std::pair<std::int64_t, const char*> amounts[] = {
-      {0, "0KB"},        {1, "1KB"},       {1000, "1KB"},      {1001, "2KB"},
-      {65537, "66KB"},   {999999, "1000KB"}, {1000000, "1MB"}, {1999999, "1MB"},
-      {2000000000, "2000MB"},
+      {0, "0KB"},       {1, "1KB"},       {1000, "1KB"},
+      {1001, "2KB"},    {65537, "66KB"},  {999999, "1000KB"},
+      {1000000, "1MB"}, {1999999, "1MB"}, {2000000000, "2000MB"},
   };
   for (const auto& amount : amounts) {
     EXPECT_EQ(tw::MemoryAmountText(amount.first), amount.second) << amount.first;

@@ -341,8 +341,8 @@ int InputSample::RecordLength() const {
   return Length();
 }
 
-bool SampleFieldInFileUnits(const InputSample& sample, int n, char delimiter,
-                            std::size_t maxUnits, std::string* shown) {
+bool SampleFieldInFileUnits(const InputSample& sample, int n, char delimiter, std::size_t maxUnits,
+                            std::string* shown) {
   shown->clear();
   if (sample.characterCode == kUtf16Le) {
     std::u16string field;

@@ -57,8 +57,8 @@ int CountSampleFields(const std::u16string& line, char delimiter);
 //
 // Field n of the sample's first line, cut to its first `maxUnits` units: false when
 // the line has no such field.
-bool SampleFieldInFileUnits(const InputSample& sample, int n, char delimiter,
-                            std::size_t maxUnits, std::string* shown);
+bool SampleFieldInFileUnits(const InputSample& sample, int n, char delimiter, std::size_t maxUnits,
+                            std::string* shown);
 // The `count` units of the first line from column `start` (from 1): false when the
 // range does not lie inside the line.
 bool SampleColumnsInFileUnits(const InputSample& sample, std::size_t start, std::size_t count,

@@ -98,8 +98,8 @@ bool PageController::TidyPastedPath(int controlId) {
   const bool lineEnd = text.find_first_of("\r\n") != std::string::npos;
   const std::size_t first = text.find_first_not_of(" \t");
   const std::size_t last = text.find_last_not_of(" \t");
-  const bool quoted = first != std::string::npos && last > first && text[first] == '"' &&
-                      text[last] == '"';
+  const bool quoted =
+      first != std::string::npos && last > first && text[first] == '"' && text[last] == '"';
   if (!lineEnd && !quoted) return false;
   view_->SetText(controlId, CleanPathText(text));
   return true;

@@ -780,7 +780,8 @@ const std::string kUtf8Lines =
     "\xE3\x81\x84\xE3\x81\x84  100\r\n";
 const std::string kUtf8Csv =
     "\xE5\x90\x8D\xE5\x89\x8D,123\r\n\xE3\x81\x82,045\r\n\xE3\x81\x84,100\r\n";
-const std::u16string kWideLines = u"\u540D\u524D  123\r\n\u3042\u3042  045\r\n\u3044\u3044  100\r\n";
+const std::u16string kWideLines =
+    u"\u540D\u524D  123\r\n\u3042\u3042  045\r\n\u3044\u3044  100\r\n";
 const std::u16string kWideCsv = u"\u540D\u524D,123\r\n\u3042,045\r\n\u3044,100\r\n";
 const std::vector<std::string> kNarrowSorted = {"045", "100", "123"};
 const std::vector<std::string> kWideSorted = {std::string("0\0004\0005\0", 6),
@@ -789,8 +790,8 @@ const std::vector<std::string> kWideSorted = {std::string("0\0004\0005\0", 6),
 
 const CodeCase kCodeCases[] = {
     {"UTF-8 without a mark", kUtf8Lines, kUtf8Csv, "9", "11", "3", " /UTF8", kNarrowSorted},
-    {"UTF-8 with its mark", "\xEF\xBB\xBF" + kUtf8Lines, "\xEF\xBB\xBF" + kUtf8Csv, "9", "11",
-     "3", " /UTF8", kNarrowSorted},
+    {"UTF-8 with its mark", "\xEF\xBB\xBF" + kUtf8Lines, "\xEF\xBB\xBF" + kUtf8Csv, "9", "11", "3",
+     " /UTF8", kNarrowSorted},
     {"UTF-16 with its mark", Utf16File(kWideLines), Utf16File(kWideCsv), "5", "7", "1", " /W",
      kWideSorted},
     {"Shift_JIS", "\x96\xBC\x91\x4F  123\r\n\x82\xA0\x82\xA0  045\r\n\x82\xA2\x82\xA2  100\r\n",

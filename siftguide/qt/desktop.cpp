@@ -88,7 +88,8 @@ QString FileFilter(const QString& extension) {
 }
 
 QString InputFileFilter() {
-  return QStringLiteral("すべてのファイル (*);;") + FileFilter(QStringLiteral("*"));
+  return QStringLiteral("すべてのファイル (*)") + QStringLiteral(";;") +
+         FileFilter(QStringLiteral("*"));
 }
 
 QString ChooserStartFolder(const std::string& inputText) {

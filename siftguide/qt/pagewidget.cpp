@@ -340,8 +340,7 @@ QString PageWidget::InputFolder() {
 
 std::string PageWidget::ChooseOutputFile(const std::string& extension,
                                          std::string* chosenExtension) {
-  const QString path =
-      Desktop().chooseOutputFile(FileFilter(Utf8Text(extension)), InputFolder());
+  const QString path = Desktop().chooseOutputFile(FileFilter(Utf8Text(extension)), InputFolder());
   *chosenExtension = path.isEmpty() ? std::string() : Utf8Bytes(QFileInfo(path).suffix());
   return PathBytes(path);
 }

@@ -5,6 +5,7 @@
 // stand-in terminal program on PATH that records its arguments; the test then runs
 // them through sh and checks what the real sort programs wrote. The page logic's own
 // tables are tested without windows (siftguide_test).
+#include <QAbstractItemView>
 #include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
@@ -17,7 +18,6 @@
 #include <QFontInfo>
 #include <QLabel>
 #include <QLineEdit>
-#include <QAbstractItemView>
 #include <QMenu>
 #include <QMimeData>
 #include <QProcess>
@@ -680,9 +680,9 @@ void SiftguideQtTest::choosersGiveTheirResultsToThePage() {
   Click(wizard.Text(), 1017);
   QCOMPARE(TextOf(wizard.Text(), 1005), QStringLiteral("/data/plain.txt"));
   QCOMPARE(desktop_->filters,
-           (QStringList{QStringLiteral("すべてのファイル (*);;*(*.*)"), QStringLiteral("csv(*.csv)"),
+           (QStringList{QStringLiteral("すべてのファイル (*);;*(*.*)"),
                         QStringLiteral("csv(*.csv)"), QStringLiteral("csv(*.csv)"),
-                        QStringLiteral("txt(*.txt)")}));
+                        QStringLiteral("csv(*.csv)"), QStringLiteral("txt(*.txt)")}));
 
   const QString start = TextOf(csv, 1019);
   desktop_->folderAnswer = QStringLiteral("/srv/作業");
@@ -760,8 +760,9 @@ void SiftguideQtTest::pastedPathsLoseLineEndsAndQuotes() {
   Retype(page, 1006, QStringLiteral("1"));
   Click(page, 1014);
   Click(page, kCopy);
-  QVERIFY2(ClipboardText().endsWith(QStringLiteral(" '") + quoted + QStringLiteral("' 'key(1,32)'")),
-           qPrintable(ClipboardText()));
+  QVERIFY2(
+      ClipboardText().endsWith(QStringLiteral(" '") + quoted + QStringLiteral("' 'key(1,32)'")),
+      qPrintable(ClipboardText()));
   QVERIFY(!ClipboardText().contains(QLatin1Char('\n')));
 }
 

@@ -483,8 +483,8 @@ void ExpectEachControlInsideOneFrame(HWND page) {
     for (const RECT& f : frames) {
       RECT common;
       if (IntersectRect(&common, &r, &f)) ++touched;
-      inside = inside || (r.left >= f.left && r.top >= f.top && r.right <= f.right &&
-                          r.bottom <= f.bottom);
+      inside = inside ||
+               (r.left >= f.left && r.top >= f.top && r.right <= f.right && r.bottom <= f.bottom);
     }
     EXPECT_TRUE(inside && touched == 1)
         << GetDlgCtrlID(control) << " at " << Describe(r) << " reaches past its frame";
