@@ -4,9 +4,10 @@
 // Windows commands follow the described form: the program, input and output paths
 // (and the work folder) in double quotes, every other word as it is. The command is
 // read twice, by CMD.EXE and then by the program's C runtime, so a path word is
-// written for both: a "%" stands outside the quotes after a caret ("^%"), where CMD
-// can neither expand a variable through it nor leave the caret in the word, and the
-// backslashes before each closing quote are doubled for the runtime. Paths holding a
+// written for both: each "%" stands alone outside the quotes ("a%b" gives "a"%"b"),
+// so that every name CMD could read between two "%" holds a double quote, which no
+// variable's name does, and the backslashes before each closing quote are doubled
+// for the runtime. Paths holding a
 // double quote never get here: the page refuses them (PathHasForbiddenCharacter). A
 // command for a POSIX shell quotes every word that holds a character the shell
 // would read (key texts such as key(5)attr(d;i) hold parentheses and ";"), so that
@@ -94,13 +95,13 @@ void CloseCmdQuote(const std::string& path, std::size_t end, std::string* word) 
 }
 
 // A path for CMD.EXE and the C runtime: in double quotes, each "%" outside them as
-// "^%" so that no "%NAME%" is expanded ("a%b" gives "a"^%"b").
+// "%" between closed and reopened quotes, so that no "%NAME%" is expanded.
 std::string CmdPathWord(const std::string& path) {
   std::string word = "\"";
   for (std::size_t i = 0; i < path.size(); ++i) {
     if (path[i] == '%' && plat::IsCharacterStartAt(path.c_str(), i, plat::PathRule::kWindows)) {
       CloseCmdQuote(path, i, &word);
-      word += "^%\"";
+      word += "%\"";
     } else {
       word += path[i];
     }

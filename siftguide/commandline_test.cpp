@@ -284,8 +284,8 @@ TEST(BuildCommand, PosixWordsAreQuotedForTheShell) {
 }
 
 // A Windows path word is read by CMD.EXE and then by the C runtime: every "%" stands
-// outside the quotes after a caret, and the backslashes before each closing quote
-// are doubled; a second byte 0x5C (表) is no backslash.
+// alone outside the quotes, and the backslashes before each closing quote are
+// doubled; a second byte 0x5C (表) is no backslash.
 struct CmdWordCase {
   const char* what;
   std::string path;
@@ -296,10 +296,10 @@ const CmdWordCase kCmdWordCases[] = {
     {"plain path with a space", "C:\\a b\\in.csv", "\"C:\\a b\\in.csv\""},
     {"CMD's other special characters stay inside the quotes", "C:\\d\\!x&y^z(1);.csv",
      "\"C:\\d\\!x&y^z(1);.csv\""},
-    {"a variable", "C:\\x\\%PATH%.csv", "\"C:\\x\\\\\"^%\"PATH\"^%\".csv\""},
-    {"a single percent at the start", "%a", "\"\"^%\"a\""},
-    {"a percent at the end", "C:\\a%", "\"C:\\a\"^%\"\""},
-    {"0x5C trail byte before a percent", "C:\\\x95\x5C%a", "\"C:\\\x95\x5C\"^%\"a\""},
+    {"a variable", "C:\\x\\%PATH%.csv", "\"C:\\x\\\\\"%\"PATH\"%\".csv\""},
+    {"a single percent at the start", "%a", "\"\"%\"a\""},
+    {"a percent at the end", "C:\\a%", "\"C:\\a\"%\"\""},
+    {"0x5C trail byte before a percent", "C:\\\x95\x5C%a", "\"C:\\\x95\x5C\"%\"a\""},
     {"backslashes before the closing quote", "C:\\w\\\\", "\"C:\\w\\\\\\\\\""},
     {"0x5C trail byte before the closing quote", "C:\\\x83\x5C", "\"C:\\\x83\x5C\""},
 };

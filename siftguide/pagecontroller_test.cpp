@@ -726,7 +726,7 @@ TEST_F(PageTest, AWindowsCommandRefusesWhatCmdWouldReadAsSyntax) {
   view_.Type(id::kOutput, "C:\\%TEMP%\\!x!.csv");
   view_.Click(id::kCopy);
   ASSERT_EQ(view_.clipboard.size(), 1u);
-  EXPECT_NE(view_.clipboard[0].find(" \"C:\\\\\"^%\"TEMP\"^%\"\\!x!.csv\""), std::string::npos)
+  EXPECT_NE(view_.clipboard[0].find(" \"C:\\\\\"%\"TEMP\"%\"\\!x!.csv\""), std::string::npos)
       << view_.clipboard[0];
 }
 

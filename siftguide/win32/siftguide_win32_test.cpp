@@ -722,23 +722,33 @@ TEST_F(SiftguideWindowTest, PagesShowTheirMessages) {
                       L"・存在しない項目番号がキー指定されている"));
   EXPECT_EQ(g_seen[0].owner, main_);
 
-  // Copy without keys: the command is copied and the notice shows.
+  // Copy without an input file: nothing is copied.
   PutOnClipboard(L"before");
   Click(csv_, 3);
   ASSERT_EQ(g_seen.size(), 2u);
-  EXPECT_TRUE(HasText(g_seen[1], L"ソートキーが指定されていません。\nキーを追加してください。"));
+  EXPECT_TRUE(HasText(g_seen[1], L"★入力ファイルが指定されていません。"));
+  EXPECT_EQ(ClipboardText(), L"before");
+
+  // Copy without keys: the command is copied and the notice shows.
+  const std::string input = temp_.File("in.csv");
+  twtest::WriteFileBytes(input, kCsvRecords);
+  Type(csv_, 1003, input);
+  Click(csv_, 3);
+  ASSERT_EQ(g_seen.size(), 3u);
+  EXPECT_TRUE(HasText(g_seen[2], L"ソートキーが指定されていません。\nキーを追加してください。"));
   EXPECT_EQ(ClipboardText().substr(0, 1), L"\"");
 
   SelectTab(1);
   Click(text_, 1014);
-  ASSERT_EQ(g_seen.size(), 3u);
-  EXPECT_TRUE(HasText(g_seen[2],
+  ASSERT_EQ(g_seen.size(), 4u);
+  EXPECT_TRUE(HasText(g_seen[3],
                       L"★キーの追加ができません。\n\n・開始カラムとキー長が指定されていない\n"
                       L"・レコード長を超えたキー指定がされた"));
   // The text page copies without a notice.
+  Type(text_, 1003, input);
   PutOnClipboard(L"before");
   Click(text_, 3);
-  EXPECT_EQ(g_seen.size(), 3u);
+  EXPECT_EQ(g_seen.size(), 4u);
   EXPECT_NE(ClipboardText().find(L"Linesift.exe\""), std::wstring::npos);
 }
 
@@ -896,7 +906,8 @@ TEST_F(SiftguideWindowTest, TheRealCmdRunsExactlyTheCommandShown) {
   Type(csv_, 1005, temp_.path() + "\\o.csv\" & mkdir pwned & rem \"");
   Click(csv_, 3);
   ASSERT_EQ(g_seen.size(), 1u);
-  EXPECT_TRUE(HasText(g_seen[0], L"★出力ファイルに使えない文字が含まれています。"));
+  EXPECT_TRUE(HasText(g_seen[0], L"★出力ファイルに使えない文字が含まれています。\n\n"
+                                 L"・ファイル名とフォルダ名には \" < > | * ? と制御文字は使えません"));
   EXPECT_EQ(ClipboardText(), before);
 }
 
@@ -912,7 +923,8 @@ TEST_F(SiftguideWindowTest, TheDelimiterReachesTheRealCmdOnlyAsHexDigits) {
   Type(csv_, 1022, "&x");
   Click(csv_, 3);
   ASSERT_EQ(g_seen.size(), 1u);
-  EXPECT_TRUE(HasText(g_seen[0], L"★デリミタが正しくありません。"));
+  EXPECT_TRUE(HasText(g_seen[0],
+                      L"★デリミタが正しくありません。\n\n・16進数2桁（01～FF）で指定してください"));
   Type(csv_, 1022, "7c");
   Click(csv_, 3);
   const std::string command = NarrowFromWide(ClipboardText());
