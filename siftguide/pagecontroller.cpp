@@ -32,9 +32,10 @@ constexpr const char kCommandTooLong[] =
     "・キーを減らすか、短いパスを指定してください";
 constexpr const char kNoInputFile[] = "★入力ファイルが指定されていません。";
 constexpr const char kNoOutputFile[] = "★出力ファイルが指定されていません。";
+// Filled with the box's name and kForbiddenCharacters.
 constexpr const char kForbiddenCharacterFormat[] =
-    "★%sに使えない文字が含まれています。\n\n"
-    "・ファイル名とフォルダ名には \" < > | * ? と制御文字は使えません";
+    "★%sに使えない文字が含まれています。\n\n・ファイル名とフォルダ名には %s と制御文字は使えません";
+constexpr const char kForbiddenCharacters[] = "\" < > | * ?";
 constexpr const char kBadDelimiter[] =
     "★デリミタが正しくありません。\n\n・16進数2桁（01～FF）で指定してください";
 constexpr const char kNoMemory[] = "SYSTEM RESOURCE EMPTY!";
@@ -374,7 +375,8 @@ bool PageController::FormIsRunnable(const WizardForm& form) {
     for (const auto& path : paths) {
       if (!PathHasForbiddenCharacter(*path.first)) continue;
       char text[512];
-      std::snprintf(text, sizeof text, kForbiddenCharacterFormat, path.second);
+      std::snprintf(text, sizeof text, kForbiddenCharacterFormat, path.second,
+                    kForbiddenCharacters);
       view_->ShowMessage(text, kCaption);
       return false;
     }
