@@ -173,6 +173,20 @@ void PrintSetting(const char* format, ...) {
   va_end(args);
 }
 
+std::string MemoryAmountText(std::int64_t bytes) {
+  constexpr std::int64_t kMegabyte = 1000000;
+  constexpr std::int64_t kKilobyte = 1000;
+  if (bytes >= kMegabyte) return std::to_string(bytes / kMegabyte) + "MB";
+  const std::int64_t kilobytes = bytes > 0 ? (bytes + kKilobyte - 1) / kKilobyte : 0;
+  return std::to_string(kilobytes) + "KB";
+}
+
+void PrintSortMemoryLine(std::int64_t bytes, bool reduced) {
+  PrintSetting(
+      reduced ? "◇ソート用のメモリを %s使用します(B)\n" : "◇ソート用のメモリを %s使用します(A)\n",
+      MemoryAmountText(bytes).c_str());
+}
+
 void PrintStartStamp() {
   PrintStamp("□開始");
   g_endStampDue = 1;

@@ -7,6 +7,7 @@
 // encoding and are printed byte for byte, never interpreted as a format.
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
 #include <string>
 
@@ -24,6 +25,14 @@ void ReportPathError(const char* format, const std::string& path);
 
 // A settings line ("◇..."), printf-style; not flushed.
 void PrintSetting(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+// An amount of memory for a settings line: whole megabytes (1 MB = 1,000,000 bytes)
+// from 1 MB on, "<n>KB" (1 KB = 1,000 bytes, rounded up) below it, so that a small
+// input never reads as "0MB".
+std::string MemoryAmountText(std::int64_t bytes);
+// The sorts' memory line "◇ソート用のメモリを <amount>使用します(A)", or "(B)" when
+// `reduced` (the plan had to be cut down to be allocated).
+void PrintSortMemoryLine(std::int64_t bytes, bool reduced);
 
 // "□開始 YYYY/MM/DD hh:mm:ss\n" or "□終了 ...": written to stderr, then stdout is flushed.
 void PrintStartStamp();

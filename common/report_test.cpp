@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <utility>
+
 #include "common/testcapture.h"
 #include "tests/support/testsupport.h"
 
@@ -60,6 +63,24 @@ TEST(PrintSetting, FormatsNumbersAndPrintsTextArgumentsLiterally) {
   tw::PrintSetting("◇入力ファイル名は %s です\n", "in%d.csv");
   tw::PrintSetting("◇ソート条件[%02d]は ", 3);
   EXPECT_EQ(report.Text(), Console("◇入力ファイル名は in%d.csv です\n◇ソート条件[03]は "));
+}
+
+// Below one megabyte the amount is given in kilobytes, rounded up, so a small input
+// never reads as "0MB".
+TEST(PrintSortMemoryLine, SaysKilobytesBelowOneMegabyte) {
+  const std::pair<std::int64_t, const char*> amounts[] = {
+      {0, "0KB"},       {1, "1KB"},       {1000, "1KB"},
+      {1001, "2KB"},    {65537, "66KB"},  {999999, "1000KB"},
+      {1000000, "1MB"}, {1999999, "1MB"}, {2000000000, "2000MB"},
+  };
+  for (const auto& amount : amounts) {
+    EXPECT_EQ(tw::MemoryAmountText(amount.first), amount.second) << amount.first;
+  }
+  CapturedReport report;
+  tw::PrintSortMemoryLine(1024, false);
+  tw::PrintSortMemoryLine(5000000, true);
+  EXPECT_EQ(report.Text(), Console("◇ソート用のメモリを 2KB使用します(A)\n"
+                                   "◇ソート用のメモリを 5MB使用します(B)\n"));
 }
 
 TEST(PrintPlainMessage, HasNoMarkAndNoTime) {

@@ -617,8 +617,7 @@ int PlanLineMemory() {
   const std::int64_t limit = LineMemoryLimit(settings.memoryBudget, probe);
   g_loader.tableRoom = std::max<std::int64_t>(0, limit - budget);
   if (ViewWholeInput(size, budget, l)) {
-    PrintSetting("◇ソート用のメモリを %dMB使用します(A)\n",
-                 static_cast<int>(g_loader.capacity / 1000000));
+    tw::PrintSortMemoryLine(g_loader.capacity, false);
     return 0;
   }
   // The whole plan first; when the chunk and the first block of its tables cannot be
@@ -630,9 +629,7 @@ int PlanLineMemory() {
     if (chunk <= 0) break;
     if (tenths < 10) g_loader.tableRoom = share - chunk;
     if (AllocateChunkAndTables(chunk, l)) {
-      PrintSetting(tenths == 10 ? "◇ソート用のメモリを %dMB使用します(A)\n"
-                                : "◇ソート用のメモリを %dMB使用します(B)\n",
-                   static_cast<int>(g_loader.capacity / 1000000));
+      tw::PrintSortMemoryLine(g_loader.capacity, tenths < 10);
       return 0;
     }
   }

@@ -233,7 +233,7 @@ TEST_F(ChunkLoading, ThePlanFallsBackToASmallerChunkWithItsTables) {
   {
     CapturedReport capture;
     ASSERT_EQ(tw::PlanLineMemory(), 0);
-    EXPECT_EQ(MaskTimes(capture.Text()), Console("◇ソート用のメモリを 0MB使用します(B)\n"));
+    EXPECT_EQ(MaskTimes(capture.Text()), Console("◇ソート用のメモリを 3KB使用します(B)\n"));
   }
   LoadAll(tw::TextSettings().inputName, false);
   EXPECT_FALSE(tw::LineLoadingFailed()) << report_;

@@ -46,7 +46,6 @@ constexpr std::int64_t kRowAllowance = 40;  // the estimate's bytes per row besi
 constexpr std::int64_t kFewestRows = 1024;  // rows of the smallest table without key entries
 constexpr std::int64_t kSmallestKeyTable = 65536;
 constexpr std::int64_t kLongestRecordUnits = 65535;
-constexpr std::int64_t kMegabyte = 1000000;
 
 void* (*g_allocate)(std::size_t) = plat::AllocateLargeBuffer;  // chunk and table
 
@@ -239,8 +238,7 @@ int PlanSortMemory(const SortSettings& s, SortMemory* m) {
   // would all give the same plan).
   const SortPlan whole = PlanWithin(s, size, lineLength, budget);
   if (ViewWholeInput(s, size, whole, m)) {
-    PrintSetting("◇ソート用のメモリを %dMB使用します(A)\n",
-                 static_cast<int>((whole.chunk + whole.table) / kMegabyte));
+    tw::PrintSortMemoryLine(whole.chunk + whole.table, false);
     return 0;
   }
   const std::int64_t planned = std::min(budget, whole.chunk + whole.table);
@@ -255,9 +253,7 @@ int PlanSortMemory(const SortSettings& s, SortMemory* m) {
     if (m->chunk != nullptr && m->table != nullptr) {
       m->capacity = plan.chunk;
       m->tableBytes = plan.table;
-      PrintSetting(tenths == 10 ? "◇ソート用のメモリを %dMB使用します(A)\n"
-                                : "◇ソート用のメモリを %dMB使用します(B)\n",
-                   static_cast<int>((plan.chunk + plan.table) / kMegabyte));
+      tw::PrintSortMemoryLine(plan.chunk + plan.table, tenths < 10);
       return 0;
     }
     ReleaseSortMemory(m);

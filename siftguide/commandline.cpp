@@ -2,7 +2,13 @@
 // See commandline.h.
 //
 // Windows commands follow the described form: the program, input and output paths
-// (and the work folder) in double quotes for CMD.EXE, every other word as it is. A
+// (and the work folder) in double quotes, every other word as it is. The command is
+// read twice, by CMD.EXE and then by the program's C runtime, so a path word is
+// written for both: each "%" stands alone outside the quotes ("a%b" gives "a"%"b"),
+// so that every name CMD could read between two "%" holds a double quote, which no
+// variable's name does, and the backslashes before each closing quote are doubled
+// for the runtime. Paths holding a
+// double quote never get here: the page refuses them (PathHasForbiddenCharacter). A
 // command for a POSIX shell quotes every word that holds a character the shell
 // would read (key texts such as key(5)attr(d;i) hold parentheses and ";"), so that
 // the command works as pasted into sh or bash for any path, and the shown command
@@ -75,10 +81,39 @@ std::string ShellWord(const std::string& word) {
   return quoted + "'";
 }
 
-// A path word of the full command: in double quotes on Windows, as the shell needs
+// Closes a double-quoted stretch of a Windows word: the C runtime reads 2n
+// backslashes before a quote as n, so the backslashes that end the stretch are
+// doubled. Only a backslash of its own counts, not the second byte 0x5C of 表.
+void CloseCmdQuote(const std::string& path, std::size_t end, std::string* word) {
+  std::size_t backslashes = 0;
+  while (backslashes < end && path[end - 1 - backslashes] == '\\' &&
+         plat::IsCharacterStartAt(path.c_str(), end - 1 - backslashes, plat::PathRule::kWindows)) {
+    ++backslashes;
+  }
+  word->append(backslashes, '\\');
+  *word += '"';
+}
+
+// A path for CMD.EXE and the C runtime: in double quotes, each "%" outside them as
+// "%" between closed and reopened quotes, so that no "%NAME%" is expanded.
+std::string CmdPathWord(const std::string& path) {
+  std::string word = "\"";
+  for (std::size_t i = 0; i < path.size(); ++i) {
+    if (path[i] == '%' && plat::IsCharacterStartAt(path.c_str(), i, plat::PathRule::kWindows)) {
+      CloseCmdQuote(path, i, &word);
+      word += "%\"";
+    } else {
+      word += path[i];
+    }
+  }
+  CloseCmdQuote(path, path.size(), &word);
+  return word;
+}
+
+// A path word of the full command: quoted for CMD.EXE on Windows, as the shell needs
 // it elsewhere.
 std::string PathWord(const std::string& path, CommandStyle style) {
-  return IsWindows(style) ? "\"" + path + "\"" : ShellWord(path);
+  return IsWindows(style) ? CmdPathWord(path) : ShellWord(path);
 }
 
 // Any other word: as it is on Windows, as the shell needs it elsewhere.
@@ -124,9 +159,10 @@ std::string OptionPieces(PageKind page, const WizardForm& form, CommandStyle sty
     pieces += " /T " + PathWord(workFolder, style);
   }
   if (form.ignoreCase) pieces += " /I";
-  if (page == PageKind::kCsv) {
-    std::string hex = form.hexDelimiter.substr(0, kPathBytes);
-    if (!tw::EqualNoCase(hex.c_str(), "2C")) pieces += " " + PlainWord("{0x" + hex + "}", style);
+  // Only two hexadecimal digits reach the command: the page refuses any other text.
+  if (page == PageKind::kCsv && IsHexDelimiterText(form.hexDelimiter) &&
+      !tw::EqualNoCase(form.hexDelimiter.c_str(), "2C")) {
+    pieces += " " + PlainWord("{0x" + form.hexDelimiter + "}", style);
   }
   if (form.header) pieces += " /H";
   if (form.unique) pieces += " /U";
@@ -134,6 +170,38 @@ std::string OptionPieces(PageKind page, const WizardForm& form, CommandStyle sty
 }
 
 }  // namespace
+
+bool IsHexDelimiterText(const std::string& text) {
+  const auto isHex = [](char c) {
+    return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f');
+  };
+  return text.size() == 2 && isHex(text[0]) && isHex(text[1]) && text != "00";
+}
+
+std::string CleanPathText(const std::string& text) {
+  const char* const kBlank = " \t\r\n";
+  std::size_t begin = text.find_first_not_of(kBlank);
+  if (begin == std::string::npos) return std::string();
+  std::string path = text.substr(begin, text.find_last_not_of(kBlank) - begin + 1);
+  if (path.size() >= 2 && path.front() == '"' && path.back() == '"') {
+    path = path.substr(1, path.size() - 2);
+    begin = path.find_first_not_of(kBlank);
+    if (begin == std::string::npos) return std::string();
+    path = path.substr(begin, path.find_last_not_of(kBlank) - begin + 1);
+  }
+  return path;
+}
+
+// The second byte of a double-byte character may be 0x7C, the byte of "|": only a
+// character of its own counts.
+bool PathHasForbiddenCharacter(const std::string& path) {
+  for (std::size_t i = 0; i < path.size(); ++i) {
+    const unsigned char byte = static_cast<unsigned char>(path[i]);
+    const bool special = byte < 0x20 || std::string("\"<>|*?").find(path[i]) != std::string::npos;
+    if (special && plat::IsCharacterStartAt(path.c_str(), i, plat::PathRule::kWindows)) return true;
+  }
+  return false;
+}
 
 CommandStyle NativeCommandStyle() {
   return plat::PathSeparator() == '\\' ? CommandStyle::kWindows : CommandStyle::kPosixShell;
@@ -154,6 +222,7 @@ long ReadBoxNumber(const std::string& text) {
   return value;
 }
 
+// The field is cut to the key length in the units the sort counts for the file.
 std::string CsvSampleKeyValue(const std::string& fieldText, const std::string& lengthText,
                               const InputSample& sample, char delimiter) {
   long n = ReadBoxNumber(BoxText(fieldText));
@@ -161,20 +230,25 @@ std::string CsvSampleKeyValue(const std::string& fieldText, const std::string& l
   long length = ReadBoxNumber(BoxText(lengthText));
   if (length == 0) length = 32;
   std::string field;
-  if (!ExtractSampleField(sample.line, static_cast<int>(n), delimiter, &field)) {
+  if (!SampleFieldInFileUnits(sample, static_cast<int>(n), delimiter,
+                              static_cast<std::size_t>(length), &field)) {
     return std::string();
   }
   if (field.empty()) return "NULL";
-  return field.substr(0, static_cast<std::size_t>(length));
+  return field;
 }
 
+// Columns count the units of the file's own code, as the sort counts them.
 std::string TextSampleKeyValue(const std::string& startText, const std::string& lengthText,
                                const InputSample& sample) {
   long start = ReadBoxNumber(BoxText(startText));
   long length = ReadBoxNumber(BoxText(lengthText));
-  if (start <= 0 || length <= 0 || start + length - 1 > sample.Length()) return std::string();
-  std::string value =
-      sample.line.substr(static_cast<std::size_t>(start - 1), static_cast<std::size_t>(length));
+  std::string value;
+  if (start <= 0 || length <= 0 ||
+      !SampleColumnsInFileUnits(sample, static_cast<std::size_t>(start),
+                                static_cast<std::size_t>(length), &value)) {
+    return std::string();
+  }
   return value.substr(0, kMaxDefinitionBytes);
 }
 

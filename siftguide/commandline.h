@@ -70,6 +70,20 @@ std::string DefaultWizardWorkFolder(CommandStyle style);
 std::string BuildShownCommand(PageKind page, const WizardForm& form, CommandStyle style);
 std::string BuildFullCommand(PageKind page, const WizardForm& form, const CommandContext& context);
 
+// A path box's text as a path: line ends, tabs and spaces around it taken off, and
+// one pair of double quotes around all of it (as Explorer's "copy as path" gives
+// it), with the blanks inside them. Empty when nothing is left.
+std::string CleanPathText(const std::string& text);
+
+// True when a path holds a character that no Windows name can hold and that CMD.EXE
+// or the C runtime would read as syntax: '"', '<', '>', '|', '*', '?' or a control
+// character. Such a path is refused before a Windows command is built.
+bool PathHasForbiddenCharacter(const std::string& path);
+
+// True for a hexadecimal delimiter text that names a delimiter: two hexadecimal
+// digits other than "00".
+bool IsHexDelimiterText(const std::string& text);
+
 // A number box's text read as a decimal number: its leading digits (at most eight,
 // the boxes' length), 0 when there are none.
 long ReadBoxNumber(const std::string& text);

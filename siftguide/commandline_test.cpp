@@ -283,6 +283,88 @@ TEST(BuildCommand, PosixWordsAreQuotedForTheShell) {
             "'key(5)attr(d;i)' /W /M 512 /I '{0x09}'");
 }
 
+// A Windows path word is read by CMD.EXE and then by the C runtime: every "%" stands
+// alone outside the quotes, and the backslashes before each closing quote are
+// doubled; a second byte 0x5C (表) is no backslash.
+struct CmdWordCase {
+  const char* what;
+  std::string path;
+  std::string word;
+};
+
+const CmdWordCase kCmdWordCases[] = {
+    {"plain path with a space", "C:\\a b\\in.csv", "\"C:\\a b\\in.csv\""},
+    {"CMD's other special characters stay inside the quotes", "C:\\d\\!x&y^z(1);.csv",
+     "\"C:\\d\\!x&y^z(1);.csv\""},
+    {"a variable", "C:\\x\\%PATH%.csv", "\"C:\\x\\\\\"%\"PATH\"%\".csv\""},
+    {"a single percent at the start", "%a", "\"\"%\"a\""},
+    {"a percent at the end", "C:\\a%", "\"C:\\a\"%\"\""},
+    {"0x5C trail byte before a percent", "C:\\\x95\x5C%a", "\"C:\\\x95\x5C\"%\"a\""},
+    {"backslashes before the closing quote", "C:\\w\\\\", "\"C:\\w\\\\\\\\\""},
+    {"0x5C trail byte before the closing quote", "C:\\\x83\x5C", "\"C:\\\x83\x5C\""},
+};
+
+class CmdPathWordTest : public ::testing::TestWithParam<CmdWordCase> {};
+
+TEST_P(CmdPathWordTest, QuotesThePathForCmdAndTheRuntime) {
+  const CmdWordCase& c = GetParam();
+  WorkFolderEnvironment temp("T");
+  WizardForm form;
+  form.input = c.path;
+  form.output = "o.csv";
+  form.workFolder = "T";
+  form.hexDelimiter = "2C";
+  EXPECT_EQ(BuildFullCommand(kCsv, form, CommandContext{CommandStyle::kWindows, "P\\"}),
+            "\"P\\Rowsift.exe\" " + c.word + " \"o.csv\"")
+      << c.what;
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, CmdPathWordTest, ::testing::ValuesIn(kCmdWordCases));
+
+TEST(BuildCommand, OnlyAHexadecimalDelimiterReachesTheCommand) {
+  WorkFolderEnvironment temp("T");
+  WizardForm form;
+  form.input = "i";
+  form.output = "o";
+  form.workFolder = "T";
+  for (const char* text : {"&x", "7", "", "00", "7c&", "g1"}) {
+    form.hexDelimiter = text;
+    EXPECT_EQ(BuildFullCommand(kCsv, form, CommandContext{CommandStyle::kWindows, ""}),
+              "\"Rowsift.exe\" \"i\" \"o\"")
+        << text;
+    EXPECT_FALSE(IsHexDelimiterText(text)) << text;
+  }
+  for (const char* text : {"7c", "09", "FF", "a0"}) EXPECT_TRUE(IsHexDelimiterText(text)) << text;
+}
+
+TEST(CleanPathText, TakesOffLineEndsBlanksAndEnclosingQuotes) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"sales.csv\n", "sales.csv"},
+      {"sales.csv\r\n", "sales.csv"},
+      {"  /data/a b.csv \t", "/data/a b.csv"},
+      {"\"C:\\x\\with space\\out.csv\"", "C:\\x\\with space\\out.csv"},
+      {" \"C:\\q.csv\"\r\n", "C:\\q.csv"},
+      {"\" inner blanks \"", "inner blanks"},
+      {"\"only one quote", "\"only one quote"},
+      {"\"", "\""},
+      {"\"\"", ""},
+      {" \r\n", ""},
+      {"a \"b\" c", "a \"b\" c"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(CleanPathText(c.first), c.second) << c.first;
+}
+
+TEST(PathHasForbiddenCharacter, RefusesWhatNoWindowsNameCanHold) {
+  for (const char* path : {"o.csv\" & echo x> \"pwned.txt\" & rem \"", "a<b", "a>b", "a|b", "a*",
+                           "a?", "a\tb", "line\nend"}) {
+    EXPECT_TRUE(PathHasForbiddenCharacter(path)) << path;
+  }
+  // "%", "!", "&", "^", blanks and a second byte 0x7C (the byte of "|") are names.
+  for (const char* path : {"C:\\%TEMP%\\!x!&^ (1).csv", "C:\\\x83\x7C.csv", "C:\\\x95\x5C\\a"}) {
+    EXPECT_FALSE(PathHasForbiddenCharacter(path)) << path;
+  }
+}
+
 TEST(ProgramFolderOf, CutsAfterTheLastSeparator) {
   EXPECT_EQ(ProgramFolderOf("C:\\Tarnwick\\Siftguide.exe", CommandStyle::kWindows),
             "C:\\Tarnwick\\");

@@ -69,16 +69,24 @@ std::vector<std::uint16_t> WideUnits(const std::string& bytes) {
   return units;
 }
 
-// The line of `units` that starts at *from, in code page 932, without its line end;
-// *from moves past its 0x000A. False when no unit 0x000A follows.
-bool NextWideLine(const std::vector<std::uint16_t>& units, std::size_t* from, std::string* line) {
+// The line of `units` that starts at *from, without its line end; *from moves past
+// its 0x000A. False when no unit 0x000A follows.
+bool NextWideLine(const std::vector<std::uint16_t>& units, std::size_t* from,
+                  std::u16string* line) {
   std::size_t end = *from;
   while (end < units.size() && units[end] != 0x000A) ++end;
   if (end == units.size()) return false;
   std::size_t stop = end > *from && units[end - 1] == 0x000D ? end - 1 : end;
-  *line = stop > *from ? plat::Utf16ToCp932(units.data() + *from, stop - *from) : std::string();
+  line->assign(units.begin() + static_cast<std::ptrdiff_t>(*from),
+               units.begin() + static_cast<std::ptrdiff_t>(stop));
   *from = end + 1;
   return true;
+}
+
+// UTF-16 units in code page 932, one unit at a time.
+std::string WideToCp932(const std::u16string& units) {
+  std::vector<std::uint16_t> copy(units.begin(), units.end());
+  return copy.empty() ? std::string() : plat::Utf16ToCp932(copy.data(), copy.size());
 }
 
 // The line of byte data that starts at *from, without its line end; *from moves past
@@ -125,16 +133,64 @@ std::vector<std::string> GuessFields(const std::string& line, char delimiter) {
 
 // Calls `onDelimiter(position)` for each delimiter byte that stands outside double
 // quotes; the quote state flips at every double-quote byte.
-template <typename Visit>
-void ForEachFieldEnd(const std::string& line, char delimiter, Visit onDelimiter) {
+// A UTF-16 line compares its units with the delimiter's byte value.
+template <typename Text, typename Visit>
+void ForEachFieldEnd(const Text& line, char delimiter, Visit onDelimiter) {
+  using Unit = typename Text::value_type;
+  const Unit wanted = static_cast<Unit>(static_cast<unsigned char>(delimiter));
   bool quoted = false;
   for (std::size_t i = 0; i < line.size(); ++i) {
-    if (line[i] == '"') {
+    if (line[i] == Unit('"')) {
       quoted = !quoted;
-    } else if (line[i] == delimiter && !quoted) {
+    } else if (line[i] == wanted && !quoted) {
       onDelimiter(i);
     }
   }
+}
+
+// Field n (from 1) of a line of bytes or of UTF-16 units: the quote state flips at
+// every double quote, delimiters outside quotes end fields; CR, LF and spaces at the
+// ends are dropped, then enclosing quotes, and doubled quotes become one.
+template <typename Text>
+bool ExtractFieldOf(const Text& line, int n, char delimiter, Text* field) {
+  using Unit = typename Text::value_type;
+  const Unit quote = static_cast<Unit>('"');
+  field->clear();
+  if (n <= 0 || line.empty()) return false;
+  std::vector<std::size_t> ends;
+  ForEachFieldEnd(line, delimiter, [&](std::size_t at) { ends.push_back(at); });
+  const std::size_t index = static_cast<std::size_t>(n - 1);
+  if (ends.size() < index) return false;
+  std::size_t begin = index == 0 ? 0 : ends[index - 1] + 1;
+  std::size_t end = index < ends.size() ? ends[index] : line.size();
+  while (end > begin && (line[end - 1] == Unit('\r') || line[end - 1] == Unit('\n'))) --end;
+  while (begin < end && line[begin] == Unit(' ')) ++begin;
+  while (end > begin && line[end - 1] == Unit(' ')) --end;
+  if (end > begin && line[begin] == quote && line[end - 1] == quote) {
+    ++begin;
+    end = end > begin ? end - 1 : begin;
+  }
+  for (std::size_t i = begin; i < end; ++i) {
+    field->push_back(line[i]);
+    if (line[i] == quote && i + 1 < end && line[i + 1] == quote) ++i;
+  }
+  return true;
+}
+
+// The first line's bytes in the file's own narrow code (UTF-8 or Shift_JIS).
+const std::string& NarrowFileLine(const InputSample& sample) {
+  const bool utf8 = sample.characterCode == kUtf8 || sample.characterCode == kUtf8NoMark;
+  return utf8 ? sample.utf8Line : sample.line;
+}
+
+// Part of a line in the file's own code, as code page 932 text for showing.
+std::string ShownText(const InputSample& sample, const std::string& fileBytes) {
+  const bool utf8 = sample.characterCode == kUtf8 || sample.characterCode == kUtf8NoMark;
+  return utf8 ? plat::Utf8ToAnsiText(fileBytes) : fileBytes;
+}
+
+std::string ShownText(const InputSample&, const std::u16string& units) {
+  return WideToCp932(units);
 }
 
 plat::PathRule PathRuleFor(bool windowsPaths) {
@@ -171,20 +227,27 @@ InputSample ExamineInput(const std::string& path, char delimiter, bool countFiel
   sample.characterCode = CharacterCodeOf(bytes);
   std::string line;
   std::string second;
-  bool found;
+  const bool utf8 = sample.characterCode == kUtf8 || sample.characterCode == kUtf8NoMark;
   if (sample.characterCode == kUtf16Le) {
     std::vector<std::uint16_t> units = WideUnits(bytes);
     std::size_t from = 0;
-    found = NextWideLine(units, &from, &line);
-    if (found && !NextWideLine(units, &from, &second)) second.clear();
+    std::u16string wideSecond;
+    if (!NextWideLine(units, &from, &sample.wideLine)) return sample;
+    if (!NextWideLine(units, &from, &wideSecond)) wideSecond.clear();
+    line = WideToCp932(sample.wideLine);
+    second = WideToCp932(wideSecond);
   } else {
-    found = ByteLines(bytes, sample.characterCode == kUtf8 ? 3 : 0, &line, &second);
+    if (!ByteLines(bytes, sample.characterCode == kUtf8 ? 3 : 0, &line, &second)) return sample;
+    if (utf8) sample.utf8Line = line;
   }
-  if (!found) return sample;
-  const bool utf8 = sample.characterCode == kUtf8 || sample.characterCode == kUtf8NoMark;
   sample.line = utf8 ? plat::Utf8ToAnsiText(line) : line;
   sample.secondLine = utf8 ? plat::Utf8ToAnsiText(second) : second;
-  if (countFields) sample.fieldCount = CountSampleFields(sample.line, delimiter);
+  // The sort splits the file's own text, so the fields are counted there.
+  if (countFields && sample.characterCode == kUtf16Le) {
+    sample.fieldCount = CountSampleFields(sample.wideLine, delimiter);
+  } else if (countFields) {
+    sample.fieldCount = CountSampleFields(NarrowFileLine(sample), delimiter);
+  }
   sample.headerLikely =
       LooksLikeHeader(sample.line, sample.secondLine, countFields ? delimiter : ' ');
   return sample;
@@ -242,32 +305,66 @@ bool LooksLikeHeader(const std::string& first, const std::string& second, char d
   return numberBelowText;
 }
 
-int CountSampleFields(const std::string& line, char delimiter) {
+namespace {
+
+template <typename Text>
+int CountFieldsOf(const Text& line, char delimiter) {
   if (line.empty()) return 0;
   int count = 1;
   ForEachFieldEnd(line, delimiter, [&](std::size_t) { ++count; });
   return count;
 }
 
+}  // namespace
+
+int CountSampleFields(const std::string& line, char delimiter) {
+  return CountFieldsOf(line, delimiter);
+}
+
+int CountSampleFields(const std::u16string& line, char delimiter) {
+  return CountFieldsOf(line, delimiter);
+}
+
 bool ExtractSampleField(const std::string& line, int n, char delimiter, std::string* field) {
-  field->clear();
-  if (n <= 0 || line.empty()) return false;
-  std::vector<std::size_t> ends;
-  ForEachFieldEnd(line, delimiter, [&](std::size_t at) { ends.push_back(at); });
-  const std::size_t index = static_cast<std::size_t>(n - 1);
-  if (ends.size() < index) return false;
-  std::size_t begin = index == 0 ? 0 : ends[index - 1] + 1;
-  std::size_t end = index < ends.size() ? ends[index] : line.size();
-  while (end > begin && (line[end - 1] == '\r' || line[end - 1] == '\n')) --end;
-  while (begin < end && line[begin] == ' ') ++begin;
-  while (end > begin && line[end - 1] == ' ') --end;
-  if (end > begin && line[begin] == '"' && line[end - 1] == '"') {
-    ++begin;
-    end = end > begin ? end - 1 : begin;
+  return ExtractFieldOf(line, n, delimiter, field);
+}
+
+bool ExtractSampleField(const std::u16string& line, int n, char delimiter, std::u16string* field) {
+  return ExtractFieldOf(line, n, delimiter, field);
+}
+
+int InputSample::RecordLength() const {
+  if (characterCode == kUtf16Le) return static_cast<int>(wideLine.size());
+  if (characterCode == kUtf8 || characterCode == kUtf8NoMark) {
+    return static_cast<int>(utf8Line.size());
   }
-  for (std::size_t i = begin; i < end; ++i) {
-    field->push_back(line[i]);
-    if (line[i] == '"' && i + 1 < end && line[i + 1] == '"') ++i;
+  return Length();
+}
+
+bool SampleFieldInFileUnits(const InputSample& sample, int n, char delimiter, std::size_t maxUnits,
+                            std::string* shown) {
+  shown->clear();
+  if (sample.characterCode == kUtf16Le) {
+    std::u16string field;
+    if (!ExtractSampleField(sample.wideLine, n, delimiter, &field)) return false;
+    *shown = ShownText(sample, field.substr(0, maxUnits));
+    return true;
+  }
+  std::string field;
+  if (!ExtractSampleField(NarrowFileLine(sample), n, delimiter, &field)) return false;
+  *shown = ShownText(sample, field.substr(0, maxUnits));
+  return true;
+}
+
+bool SampleColumnsInFileUnits(const InputSample& sample, std::size_t start, std::size_t count,
+                              std::string* shown) {
+  shown->clear();
+  const std::size_t length = static_cast<std::size_t>(sample.RecordLength());
+  if (start == 0 || count == 0 || start - 1 > length || count > length - (start - 1)) return false;
+  if (sample.characterCode == kUtf16Le) {
+    *shown = ShownText(sample, sample.wideLine.substr(start - 1, count));
+  } else {
+    *shown = ShownText(sample, NarrowFileLine(sample).substr(start - 1, count));
   }
   return true;
 }

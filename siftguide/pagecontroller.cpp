@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <new>
+#include <utility>
 
 #include "common/platform/files.h"
 #include "common/words.h"
@@ -29,6 +30,14 @@ constexpr const char kWholeLineNotice[] =
 constexpr const char kCommandTooLong[] =
     "★コマンドラインが長すぎます。\n\n・コマンドラインは4095バイトまでです\n"
     "・キーを減らすか、短いパスを指定してください";
+constexpr const char kNoInputFile[] = "★入力ファイルが指定されていません。";
+constexpr const char kNoOutputFile[] = "★出力ファイルが指定されていません。";
+// Filled with the box's name and kForbiddenCharacters.
+constexpr const char kForbiddenCharacterFormat[] =
+    "★%sに使えない文字が含まれています。\n\n・ファイル名とフォルダ名には %s と制御文字は使えません";
+constexpr const char kForbiddenCharacters[] = "\" < > | * ?";
+constexpr const char kBadDelimiter[] =
+    "★デリミタが正しくありません。\n\n・16進数2桁（01～FF）で指定してください";
 constexpr const char kNoMemory[] = "SYSTEM RESOURCE EMPTY!";
 constexpr const char kNoMemoryCaption[] = "SYSTEM";
 
@@ -83,7 +92,26 @@ void PageController::Initialize() {
   keys_.clear();
 }
 
+// A path pasted with a line end, or in the double quotes of Explorer's "copy as
+// path", is written back without them, so that the box shows what the command gets.
+// Returns true when the box was rewritten (its change event has then run).
+bool PageController::TidyPastedPath(int controlId) {
+  const std::string text = view_->Text(controlId);
+  const bool lineEnd = text.find_first_of("\r\n") != std::string::npos;
+  const std::size_t first = text.find_first_not_of(" \t");
+  const std::size_t last = text.find_last_not_of(" \t");
+  const bool quoted =
+      first != std::string::npos && last > first && text[first] == '"' && text[last] == '"';
+  if (!lineEnd && !quoted) return false;
+  view_->SetText(controlId, CleanPathText(text));
+  return true;
+}
+
 void PageController::TextChanged(int controlId) {
+  if ((controlId == id::kInput || controlId == id::kOutput || controlId == id::kWorkFolder) &&
+      TidyPastedPath(controlId)) {
+    return;
+  }
   switch (controlId) {
     case id::kInput:
       InputChanged();
@@ -171,7 +199,7 @@ void PageController::FilesDropped(const std::vector<std::string>& names) {
 }
 
 void PageController::InputChanged() {
-  const std::string input = view_->Text(id::kInput);
+  const std::string input = CleanPathText(view_->Text(id::kInput));
   view_->SetText(id::kOutput, "");
   if (input.empty()) return;
   plat::PathKind kind = plat::KindOfPath(input);
@@ -179,7 +207,7 @@ void PageController::InputChanged() {
   view_->SetText(id::kOutput,
                  ProposeOutputName(input, view_->Now(), context_.style == CommandStyle::kWindows));
   sample_ = ExamineInput(input, delimiter_, kind_ == PageKind::kCsv);
-  int count = kind_ == PageKind::kCsv ? sample_.fieldCount : sample_.Length();
+  int count = kind_ == PageKind::kCsv ? sample_.fieldCount : sample_.RecordLength();
   view_->SetText(id::kCount, std::to_string(count));
   ShowCharacterCode();
   view_->SetChecked(id::kHeaderRow, sample_.headerLikely);
@@ -234,12 +262,12 @@ void PageController::ShowKeyDefinition() {
 
 WizardForm PageController::ReadForm() {
   WizardForm form;
-  form.input = view_->Text(id::kInput);
-  form.output = view_->Text(id::kOutput);
+  form.input = CleanPathText(view_->Text(id::kInput));
+  form.output = CleanPathText(view_->Text(id::kOutput));
   form.keys = keys_;
   form.wide = view_->IsChecked(options_.wide);
   form.memory = view_->Text(id::kMemory);
-  form.workFolder = view_->Text(id::kWorkFolder);
+  form.workFolder = CleanPathText(view_->Text(id::kWorkFolder));
   form.ignoreCase = view_->IsChecked(options_.ignoreCase);
   if (kind_ == PageKind::kCsv) form.hexDelimiter = view_->Text(id::kHexDelimiter);
   form.utf8 = view_->IsChecked(options_.utf8);
@@ -327,8 +355,43 @@ void PageController::EmptyOtherDelimiterBox(int otherId, int milliseconds) {
   view_->StartTimer(kDelimiterTimer, milliseconds);
 }
 
+// Tells the user why the form gives no command to run: a box names no file, a path
+// holds a character that CMD.EXE would read as syntax, or the delimiter is no byte.
+bool PageController::FormIsRunnable(const WizardForm& form) {
+  if (form.input.empty()) {
+    view_->ShowMessage(kNoInputFile, kCaption);
+    return false;
+  }
+  if (form.output.empty()) {
+    view_->ShowMessage(kNoOutputFile, kCaption);
+    return false;
+  }
+  if (context_.style == CommandStyle::kWindows) {
+    const std::pair<const std::string*, const char*> paths[] = {
+        {&form.input, "入力ファイル"},
+        {&form.output, "出力ファイル"},
+        {&form.workFolder, "作業用フォルダ"},
+    };
+    for (const auto& path : paths) {
+      if (!PathHasForbiddenCharacter(*path.first)) continue;
+      char text[512];
+      std::snprintf(text, sizeof text, kForbiddenCharacterFormat, path.second,
+                    kForbiddenCharacters);
+      view_->ShowMessage(text, kCaption);
+      return false;
+    }
+  }
+  if (kind_ == PageKind::kCsv && !IsHexDelimiterText(form.hexDelimiter)) {
+    view_->ShowMessage(kBadDelimiter, kCaption);
+    return false;
+  }
+  return true;
+}
+
 std::string PageController::FullCommandWithinLimit() {
-  std::string command = BuildFullCommand(kind_, ReadForm(), context_);
+  const WizardForm form = ReadForm();
+  if (!FormIsRunnable(form)) return std::string();
+  std::string command = BuildFullCommand(kind_, form, context_);
   if (command.size() > kMaxCommandBytes) {
     view_->ShowMessage(kCommandTooLong, kCaption);
     return std::string();

@@ -107,8 +107,10 @@ class PageController {
   // The delimiter boxes: the restore timer after an emptied or incomplete box.
   void EmptyOtherDelimiterBox(int otherId, int milliseconds);
 
+  bool TidyPastedPath(int controlId);
   WizardForm ReadForm();
-  // The full command, or empty after telling the user that it is too long.
+  bool FormIsRunnable(const WizardForm& form);
+  // The full command, or empty after telling the user why there is none.
   std::string FullCommandWithinLimit();
   bool IsOwnButton(int controlId) const;
 

@@ -175,7 +175,10 @@ class PageTest : public ::testing::Test {
 
   // Starts a page as the dialog manager would.
   void Open(PageKind kind) {
-    context_ = CommandContext{NativeCommandStyle(), "PROG" + std::string(1, twtest::Sep())};
+    OpenStyled(kind, NativeCommandStyle(), "PROG" + std::string(1, twtest::Sep()));
+  }
+  void OpenStyled(PageKind kind, CommandStyle style, const std::string& programFolder) {
+    context_ = CommandContext{style, programFolder};
     controller_ = std::make_unique<PageController>(kind, &view_, context_);
     view_.controller = controller_.get();
     const OptionIds& o = controller_->Options();
@@ -627,6 +630,246 @@ TEST_F(PageTest, ADroppedFileBecomesTheInputAndFoldersArePassedOver) {
   EXPECT_EQ(view_.texts[id::kInput], input);
   EXPECT_EQ(view_.texts[id::kCount], "5");
 }
+
+// ---- pasted paths and what a command may hold ----
+
+const char kNoInputFile[] = "★入力ファイルが指定されていません。";
+const char kNoOutputFile[] = "★出力ファイルが指定されていません。";
+const char kBadDelimiter[] =
+    "★デリミタが正しくありません。\n\n・16進数2桁（01～FF）で指定してください";
+
+TEST_F(PageTest, APastedPathLosesItsLineEndAndQuotes) {
+  Open(PageKind::kCsv);
+  const std::string input = File("sales.csv", kCsvSample);
+  view_.Type(id::kInput, input + "\n");  // pasted with its line end
+  EXPECT_EQ(view_.texts[id::kInput], input);
+  EXPECT_EQ(view_.texts[id::kCount], "5");
+  EXPECT_EQ(view_.texts[id::kCommand].find(Shown(" sales.csv sales_153012.csv")), 0u)
+      << view_.texts[id::kCommand];
+  const std::string output = folder_.File("with space") + twtest::Sep() + "out.csv";
+  view_.Type(id::kOutput, "\"" + output + "\"\r\n");  // Explorer's "copy as path"
+  EXPECT_EQ(view_.texts[id::kOutput], output);
+  view_.Type(id::kWorkFolder, " \"" + temp() + "\" ");
+  EXPECT_EQ(view_.texts[id::kWorkFolder], temp());
+  EXPECT_EQ(view_.texts[id::kCommand].find("/T"), std::string::npos);
+  view_.Type(id::kStart, "1");
+  view_.Click(id::kAddKey);
+  view_.Click(id::kCopy);
+  ASSERT_EQ(view_.clipboard.size(), 1u);
+  EXPECT_EQ(view_.clipboard[0].find('\n'), std::string::npos);
+  EXPECT_NE(view_.clipboard[0].find("with space"), std::string::npos);
+  // Blanks typed around a path stay in the box but not in the command.
+  view_.Type(id::kInput, "  " + input + " ");
+  EXPECT_EQ(view_.texts[id::kInput], "  " + input + " ");
+  EXPECT_EQ(view_.texts[id::kCount], "5");
+  EXPECT_EQ(view_.texts[id::kCommand].find(Shown(" sales.csv sales_153012.csv")), 0u);
+}
+
+TEST_F(PageTest, ABoxThatNamesNoFileIsRefused) {
+  for (PageKind kind : {PageKind::kCsv, PageKind::kText}) {
+    Open(kind);
+    view_.messages.clear();
+    view_.Type(id::kInput, " \r\n");
+    EXPECT_EQ(view_.texts[id::kInput], "");
+    view_.Click(id::kCopy);
+    view_.Click(id::kRun);
+    view_.Type(id::kInput, File("in.csv", kCsvSample));
+    view_.Type(id::kOutput, "\"\"");
+    view_.Click(id::kRun);
+    EXPECT_TRUE(view_.clipboard.empty());
+    EXPECT_TRUE(view_.consoles.empty());
+    ASSERT_EQ(view_.messages.size(), 3u);
+    EXPECT_EQ(view_.messages[0].first, kNoInputFile);
+    EXPECT_EQ(view_.messages[1].first, kNoInputFile);
+    EXPECT_EQ(view_.messages[2].first, kNoOutputFile);
+    EXPECT_EQ(view_.messages[2].second, kCaption);
+  }
+}
+
+// A Windows command: a quote or another character no Windows name can hold is
+// refused before anything is copied or run; "%" and "!" reach the command escaped.
+TEST_F(PageTest, AWindowsCommandRefusesWhatCmdWouldReadAsSyntax) {
+  const struct {
+    int box;
+    const char* text;
+    const char* boxName;
+  } cases[] = {
+      {id::kOutput, "C:\\o.csv\" & echo x> \"C:\\pwned.txt\" & rem \"", "出力ファイル"},
+      {id::kOutput, "C:\\a|b.csv", "出力ファイル"},
+      {id::kInput, "C:\\in?.csv", "入力ファイル"},
+      {id::kWorkFolder, "C:\\w<x>", "作業用フォルダ"},
+  };
+  for (const auto& c : cases) {
+    OpenStyled(PageKind::kCsv, CommandStyle::kWindows, "C:\\T\\");
+    view_.Type(id::kInput, File("in.csv", kCsvSample));
+    view_.Type(id::kStart, "1");
+    view_.Click(id::kAddKey);
+    view_.Type(c.box, c.text);
+    if (c.box == id::kInput) view_.Type(id::kOutput, "C:\\o.csv");  // emptied by the input
+    view_.messages.clear();
+    view_.Click(id::kCopy);
+    view_.Click(id::kRun);
+    EXPECT_TRUE(view_.clipboard.empty()) << c.text;
+    EXPECT_TRUE(view_.consoles.empty()) << c.text;
+    ASSERT_EQ(view_.messages.size(), 2u) << c.text;
+    EXPECT_EQ(view_.messages[0].first,
+              std::string("★") + c.boxName +
+                  "に使えない文字が含まれています。\n\n"
+                  "・ファイル名とフォルダ名には \" < > | * ? と制御文字は使えません")
+        << c.text;
+  }
+  // "%" and "!" are names: the command holds them where CMD.EXE expands nothing.
+  OpenStyled(PageKind::kCsv, CommandStyle::kWindows, "C:\\T\\");
+  view_.Type(id::kInput, File("in.csv", kCsvSample));
+  view_.Type(id::kStart, "1");
+  view_.Click(id::kAddKey);
+  view_.Type(id::kOutput, "C:\\%TEMP%\\!x!.csv");
+  view_.Click(id::kCopy);
+  ASSERT_EQ(view_.clipboard.size(), 1u);
+  EXPECT_NE(view_.clipboard[0].find(" \"C:\\\\\"%\"TEMP\"%\"\\!x!.csv\""), std::string::npos)
+      << view_.clipboard[0];
+}
+
+TEST_F(PageTest, OnlyADelimiterReachesTheCommand) {
+  Open(PageKind::kCsv);
+  view_.Type(id::kInput, File("in.csv", kCsvSample));
+  view_.Type(id::kStart, "1");
+  view_.Click(id::kAddKey);
+  view_.Type(id::kHexDelimiter, "&x");
+  EXPECT_EQ(view_.texts[id::kCommand].find('{'), std::string::npos) << view_.texts[id::kCommand];
+  view_.Click(id::kCopy);
+  view_.Click(id::kRun);
+  EXPECT_TRUE(view_.clipboard.empty());
+  EXPECT_TRUE(view_.consoles.empty());
+  ASSERT_EQ(view_.messages.size(), 2u);
+  EXPECT_EQ(view_.messages[0].first, kBadDelimiter);
+  view_.Type(id::kHexDelimiter, "7c");
+  view_.Click(id::kRun);
+  ASSERT_EQ(view_.consoles.size(), 1u);
+  EXPECT_NE(view_.consoles[0].find("{0x7c}"), std::string::npos);
+}
+
+// ---- columns in the units the sort counts ----
+
+// "名前  123", "ああ  045", "いい  100" in each code: the sort counts UTF-8 bytes with
+// /UTF8, UTF-16 units with /W and Shift_JIS bytes otherwise, so "123" stands at
+// column 9, 5 or 7, and the page shows it there.
+std::string Utf16File(const std::u16string& text) {
+  std::string bytes = "\xFF\xFE";
+  for (char16_t unit : text) {
+    bytes += static_cast<char>(unit & 0xFF);
+    bytes += static_cast<char>(unit >> 8);
+  }
+  return bytes;
+}
+
+struct CodeCase {
+  const char* what;
+  std::string lines;    // the text page's file
+  std::string csv;      // the CSV page's file: "名前,123" ...
+  std::string column;   // where "123" stands
+  std::string record;   // the record length shown
+  std::string oneName;  // the length of "名" in the file's units
+  std::string option;   // the option word the command gets
+  // "045", "100" and "123" as the file spells them, in sorted order.
+  std::vector<std::string> sorted;
+};
+
+const std::string kUtf8Lines =
+    "\xE5\x90\x8D\xE5\x89\x8D  123\r\n\xE3\x81\x82\xE3\x81\x82  045\r\n"
+    "\xE3\x81\x84\xE3\x81\x84  100\r\n";
+const std::string kUtf8Csv =
+    "\xE5\x90\x8D\xE5\x89\x8D,123\r\n\xE3\x81\x82,045\r\n\xE3\x81\x84,100\r\n";
+const std::u16string kWideLines =
+    u"\u540D\u524D  123\r\n\u3042\u3042  045\r\n\u3044\u3044  100\r\n";
+const std::u16string kWideCsv = u"\u540D\u524D,123\r\n\u3042,045\r\n\u3044,100\r\n";
+const std::vector<std::string> kNarrowSorted = {"045", "100", "123"};
+const std::vector<std::string> kWideSorted = {std::string("0\0004\0005\0", 6),
+                                              std::string("1\0000\0000\0", 6),
+                                              std::string("1\0002\0003\0", 6)};
+
+const CodeCase kCodeCases[] = {
+    {"UTF-8 without a mark", kUtf8Lines, kUtf8Csv, "9", "11", "3", " /UTF8", kNarrowSorted},
+    {"UTF-8 with its mark", "\xEF\xBB\xBF" + kUtf8Lines, "\xEF\xBB\xBF" + kUtf8Csv, "9", "11", "3",
+     " /UTF8", kNarrowSorted},
+    {"UTF-16 with its mark", Utf16File(kWideLines), Utf16File(kWideCsv), "5", "7", "1", " /W",
+     kWideSorted},
+    {"Shift_JIS", "\x96\xBC\x91\x4F  123\r\n\x82\xA0\x82\xA0  045\r\n\x82\xA2\x82\xA2  100\r\n",
+     "\x96\xBC\x91\x4F,123\r\n\x82\xA0,045\r\n\x82\xA2,100\r\n", "7", "9", "2", "", kNarrowSorted},
+};
+
+const char kNameShown[] = "\x96\xBC\x91\x4F";  // "名前" in code page 932, as 1013 shows it
+
+TEST_F(PageTest, TheTextPageCountsColumnsInTheFilesOwnUnits) {
+  for (const CodeCase& c : kCodeCases) {
+    Open(PageKind::kText);
+    view_.Type(id::kInput, File("t.txt", c.lines));
+    EXPECT_EQ(view_.texts[id::kCount], c.record) << c.what;
+    view_.Type(id::kStart, "1");
+    view_.Type(id::kLength, std::to_string(2 * std::stoi(c.oneName)));
+    EXPECT_EQ(view_.texts[id::kValue], kNameShown) << c.what;
+    view_.Type(id::kStart, c.column);
+    view_.Type(id::kLength, "3");
+    EXPECT_EQ(view_.texts[id::kValue], "123") << c.what;
+    view_.Type(id::kLength, "4");  // one unit past the record's end
+    EXPECT_EQ(view_.texts[id::kValue], "") << c.what;
+    view_.Type(id::kLength, "3");
+    view_.Click(id::kNumberType);
+    EXPECT_EQ(view_.texts[id::kDefinition], "key(" + c.column + ",3)attr(a;i)") << c.what;
+    view_.Click(id::kAddKey);
+    const std::string& command = view_.texts[id::kCommand];
+    EXPECT_NE(command.find("key(" + c.column + ",3)attr(a;i)"), std::string::npos)
+        << c.what << ": " << command;
+    EXPECT_EQ(command.substr(command.size() - c.option.size()), c.option) << c.what;
+  }
+}
+
+TEST_F(PageTest, TheCsvPageCutsKeyLengthsInTheFilesOwnUnits) {
+  for (const CodeCase& c : kCodeCases) {
+    Open(PageKind::kCsv);
+    view_.Type(id::kInput, File("t.csv", c.csv));
+    EXPECT_EQ(view_.texts[id::kCount], "2") << c.what;
+    view_.Type(id::kStart, "1");
+    view_.Type(id::kLength, c.oneName);  // one character: "名"
+    EXPECT_EQ(view_.texts[id::kValue], "\x96\xBC") << c.what;
+    view_.Type(id::kLength, "32");
+    EXPECT_EQ(view_.texts[id::kValue], kNameShown) << c.what;
+    view_.Type(id::kStart, "2");
+    EXPECT_EQ(view_.texts[id::kValue], "123") << c.what;
+  }
+}
+
+#if !defined(_WIN32)
+// The command that the page composes, run as pasted into sh, sorts by the column the
+// page showed: 045, 100, 123 in every code.
+TEST_F(PageTest, TheComposedCommandSortsByTheColumnsShown) {
+  for (const CodeCase& c : kCodeCases) {
+    OpenStyled(PageKind::kText, CommandStyle::kPosixShell, twtest::BinDir() + "/");
+    view_.Type(id::kInput, File("t.txt", c.lines));
+    const std::string output = view_.texts[id::kOutput];
+    view_.Type(id::kStart, c.column);
+    view_.Type(id::kLength, "3");
+    EXPECT_EQ(view_.texts[id::kValue], "123") << c.what;  // what the user saw there
+    view_.Click(id::kNumberType);
+    view_.Click(id::kAddKey);
+    view_.Click(id::kCopy);
+    ASSERT_EQ(view_.clipboard.size(), 1u) << c.what;
+    const std::string command = view_.clipboard[0];
+    view_.clipboard.clear();
+    EXPECT_NE(command.find(c.option), std::string::npos) << command;
+    const twtest::RunResult run = twtest::RunProgram("/bin/sh", {"-c", command});
+    ASSERT_EQ(run.status, 0) << c.what << ": " << command << "\n" << run.err;
+    const std::string sorted = twtest::ReadFileBytes(output);
+    std::size_t at = 0;
+    for (const std::string& value : c.sorted) {
+      const std::size_t found = sorted.find(value);
+      EXPECT_NE(found, std::string::npos) << c.what;
+      EXPECT_GE(found, at) << c.what << ": " << value << " out of order";
+      at = found;
+    }
+  }
+}
+#endif
 
 }  // namespace
 }  // namespace guide

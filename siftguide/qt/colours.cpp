@@ -54,7 +54,7 @@ ControlColours StaticColours(guide::PageKind page, int id) {
   if (OneOf(id, {1011, 1012, 1007, 1008, 1010})) return Colours(kBlue, kWhite);
   if (IsOptionButton(page, id)) return Colours(kDarkGreen, kWhite);
   if (OneOf(id, {1032, 1034})) return Colours(kBlue, kLightGrey);
-  if (OneOf(id, {1036, 1037, 1038, 1039}) || (csv && id == 1040)) {
+  if (OneOf(id, {1036, 1037, 1038, 1039, 1055}) || (csv && id == 1040)) {
     return Colours(kDarkGreen, kLightGrey);
   }
   if (id == 1043 || (csv && OneOf(id, {1050, 1051}))) return Colours(kDarkGreen, kWhite);

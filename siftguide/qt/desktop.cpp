@@ -15,6 +15,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "siftguide/commandline.h"
+
 namespace guideqt {
 namespace {
 
@@ -27,19 +29,16 @@ void ShowMessageBox(QWidget* owner, const QString& text, const QString& caption)
   box.exec();
 }
 
-QString ChooseInputFileWithDialog(const QString& filter) {
-  QFileDialog dialog(nullptr);
-  dialog.setAcceptMode(QFileDialog::AcceptOpen);
-  dialog.setFileMode(QFileDialog::AnyFile);  // a name that does not exist yet too
-  dialog.setNameFilter(filter);
-  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return QString();
-  return dialog.selectedFiles().first();
+QString ChooseInputFileWithDialog(const QString& filter, const QString& start) {
+  std::unique_ptr<QFileDialog> dialog = NewInputFileDialog(filter, start);
+  if (dialog->exec() != QDialog::Accepted || dialog->selectedFiles().isEmpty()) return QString();
+  return dialog->selectedFiles().first();
 }
 
 // No overwrite question and no suffix of the dialog's own: the page decides the
 // extension.
-QString ChooseOutputFileWithDialog(const QString& filter) {
-  return QFileDialog::getSaveFileName(nullptr, QString(), QString(), filter, nullptr,
+QString ChooseOutputFileWithDialog(const QString& filter, const QString& start) {
+  return QFileDialog::getSaveFileName(nullptr, QString(), start, filter, nullptr,
                                       QFileDialog::DontConfirmOverwrite);
 }
 
@@ -60,6 +59,14 @@ QStringList ShellArguments(const std::string& command) {
 
 }  // namespace
 
+std::unique_ptr<QFileDialog> NewInputFileDialog(const QString& filter, const QString& start) {
+  auto dialog = std::make_unique<QFileDialog>(nullptr, QString(), start);
+  dialog->setAcceptMode(QFileDialog::AcceptOpen);
+  dialog->setFileMode(QFileDialog::AnyFile);  // a name that does not exist yet too
+  dialog->setNameFilter(filter);
+  return dialog;
+}
+
 DesktopHooks RealDesktop() {
   DesktopHooks hooks;
   hooks.showMessage = ShowMessageBox;
@@ -78,6 +85,19 @@ DesktopHooks& Desktop() {
 
 QString FileFilter(const QString& extension) {
   return QStringLiteral("%1(*.%1)").arg(extension);
+}
+
+QString InputFileFilter() {
+  return QStringLiteral("すべてのファイル (*)") + QStringLiteral(";;") +
+         FileFilter(QStringLiteral("*"));
+}
+
+QString ChooserStartFolder(const std::string& inputText) {
+  const std::string path = guide::CleanPathText(inputText);
+  if (path.empty()) return QString();
+  const QFileInfo input(PathText(path));
+  const QString folder = input.isDir() ? input.absoluteFilePath() : input.absolutePath();
+  return QFileInfo(folder).isDir() ? folder : QString();
 }
 
 QString FolderChooserTitle() {

@@ -10,9 +10,11 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
+class QFileDialog;
 class QUrl;
 class QWidget;
 
@@ -21,10 +23,11 @@ namespace guideqt {
 struct DesktopHooks {
   // A modal message box with one OK button.
   std::function<void(QWidget* owner, const QString& text, const QString& caption)> showMessage;
-  // The file-open dialog with `filter`: the chosen path, or empty.
-  std::function<QString(const QString& filter)> chooseInputFile;
-  // The file-save dialog with `filter`: the chosen path as the dialog gives it, or empty.
-  std::function<QString(const QString& filter)> chooseOutputFile;
+  // The file-open dialog with `filter` (entries split by ";;"), opened in `start`
+  // when it is not empty: the chosen path, or empty.
+  std::function<QString(const QString& filter, const QString& start)> chooseInputFile;
+  // The file-save dialog likewise: the chosen path as the dialog gives it, or empty.
+  std::function<QString(const QString& filter, const QString& start)> chooseOutputFile;
   // The folder chooser titled `title`, starting at `start`: the chosen folder, or empty.
   std::function<QString(const QString& title, const QString& start)> chooseFolder;
   // Opens a document with the desktop's program for it.
@@ -37,8 +40,18 @@ struct DesktopHooks {
 DesktopHooks& Desktop();
 DesktopHooks RealDesktop();
 
+// The input chooser as RealDesktop shows it: a file-open dialog with `filter`, in
+// `start` when it is not empty.
+std::unique_ptr<QFileDialog> NewInputFileDialog(const QString& filter, const QString& start);
+
 // The choosers' filter: "<ext>(*.<ext>)", one entry.
 QString FileFilter(const QString& extension);
+// The input chooser's filter: "すべてのファイル (*)" first, so that names without a
+// dot are listed too, then the described "*(*.*)".
+QString InputFileFilter();
+// The folder a chooser opens in: the folder of the input box's path when that folder
+// exists, else empty (the dialog's own choice).
+QString ChooserStartFolder(const std::string& inputText);
 // The title of the work-folder chooser.
 QString FolderChooserTitle();
 

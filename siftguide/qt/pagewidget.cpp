@@ -330,12 +330,17 @@ void PageWidget::RunInConsole(const std::string& command) {
 }
 
 std::string PageWidget::ChooseInputFile() {
-  return PathBytes(Desktop().chooseInputFile(FileFilter(QStringLiteral("*"))));
+  return PathBytes(Desktop().chooseInputFile(InputFileFilter(), InputFolder()));
+}
+
+// The folder of the path in the input box, where the choosers open.
+QString PageWidget::InputFolder() {
+  return ChooserStartFolder(Text(guide::id::kInput));
 }
 
 std::string PageWidget::ChooseOutputFile(const std::string& extension,
                                          std::string* chosenExtension) {
-  const QString path = Desktop().chooseOutputFile(FileFilter(Utf8Text(extension)));
+  const QString path = Desktop().chooseOutputFile(FileFilter(Utf8Text(extension)), InputFolder());
   *chosenExtension = path.isEmpty() ? std::string() : Utf8Bytes(QFileInfo(path).suffix());
   return PathBytes(path);
 }

@@ -91,6 +91,7 @@ class PageWidget : public QWidget, public guide::PageView {
   // the user still cannot type beyond it.
   void AllowLength(QLineEdit* edit, int id, int length);
   QButtonGroup* GroupOf(int id) const;
+  QString InputFolder();
 
   guide::PageKind kind_;
   guide::PageController controller_;

@@ -15,7 +15,9 @@ void PrepareApplication() {
   QApplication::setApplicationName(QStringLiteral("Siftguide"));
   QGuiApplication::setDesktopFileName(QStringLiteral("siftguide"));
   QApplication::setWindowIcon(WizardIcon());
-  (void)LoadQtTranslations(QLocale::system());
+  // The wizard speaks Japanese whatever the locale, so Qt's own texts (the choosers,
+  // the edit boxes' menu) do too where Qt has them.
+  (void)LoadQtTranslations(QLocale(QLocale::Japanese, QLocale::Japan));
 }
 
 QTranslator* LoadQtTranslations(const QLocale& locale) {

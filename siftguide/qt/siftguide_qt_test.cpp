@@ -5,13 +5,16 @@
 // stand-in terminal program on PATH that records its arguments; the test then runs
 // them through sh and checks what the real sort programs wrote. The page logic's own
 // tables are tested without windows (siftguide_test).
+#include <QAbstractItemView>
 #include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileDialog>
 #include <QFileInfo>
+#include <QFileSystemModel>
 #include <QFontInfo>
 #include <QLabel>
 #include <QLineEdit>
@@ -57,12 +60,14 @@ class ScriptedDesktop {
     hooks.showMessage = [this](QWidget*, const QString& text, const QString& caption) {
       messages.push_back({text, caption});
     };
-    hooks.chooseInputFile = [this](const QString& filter) {
+    hooks.chooseInputFile = [this](const QString& filter, const QString& start) {
       filters << filter;
+      starts << start;
       return inputAnswer;
     };
-    hooks.chooseOutputFile = [this](const QString& filter) {
+    hooks.chooseOutputFile = [this](const QString& filter, const QString& start) {
       filters << filter;
+      starts << start;
       return outputAnswer;
     };
     hooks.chooseFolder = [this](const QString& title, const QString& start) {
@@ -80,6 +85,7 @@ class ScriptedDesktop {
 
   std::vector<Message> messages;
   QStringList filters;
+  QStringList starts;  // the folders the file choosers opened in
   QString inputAnswer, outputAnswer, folderAnswer;
   QString folderTitle, folderStart;
   QList<QUrl> opened;
@@ -266,6 +272,8 @@ class SiftguideQtTest : public QObject {
   void delimiterCharacterIsOneCodePage932Byte();
   void droppedFilesSetTheInput();
   void choosersGiveTheirResultsToThePage();
+  void inputChooserListsEveryFileInTheInputsFolder();
+  void pastedPathsLoseLineEndsAndQuotes();
   void copyPutsTheFullCommandOnTheClipboard();
   void runSortsInATerminal_data();
   void runSortsInATerminal();
@@ -296,10 +304,10 @@ void SiftguideQtTest::windowsArePlacedInDialogUnitsOfTheMinchoFont() {
     int id;
     QRect units;
   } controls[] = {
-      {true, 1003, {3, 26, 184, 12}},    {true, 1048, {350, 177, 22, 12}},
+      {true, 1003, {3, 26, 184, 12}},    {true, 1048, {350, 172, 22, 12}},
       {true, 1016, {3, 213, 375, 12}},   {true, 1, {3, 229, 69, 20}},
       {true, 1010, {273, 80, 86, 12}},   {false, 1006, {53, 64, 30, 12}},
-      {false, 1030, {189, 136, 45, 12}}, {false, 1043, {120, 163, 157, 12}},
+      {false, 1030, {189, 133, 45, 12}}, {false, 1043, {120, 159, 157, 12}},
   };
   for (const auto& c : controls) {
     PageWidget* page = c.csv ? wizard.Csv() : wizard.Text();
@@ -672,9 +680,9 @@ void SiftguideQtTest::choosersGiveTheirResultsToThePage() {
   Click(wizard.Text(), 1017);
   QCOMPARE(TextOf(wizard.Text(), 1005), QStringLiteral("/data/plain.txt"));
   QCOMPARE(desktop_->filters,
-           (QStringList{QStringLiteral("*(*.*)"), QStringLiteral("csv(*.csv)"),
+           (QStringList{QStringLiteral("すべてのファイル (*);;*(*.*)"),
                         QStringLiteral("csv(*.csv)"), QStringLiteral("csv(*.csv)"),
-                        QStringLiteral("txt(*.txt)")}));
+                        QStringLiteral("csv(*.csv)"), QStringLiteral("txt(*.txt)")}));
 
   const QString start = TextOf(csv, 1019);
   desktop_->folderAnswer = QStringLiteral("/srv/作業");
@@ -687,6 +695,75 @@ void SiftguideQtTest::choosersGiveTheirResultsToThePage() {
   desktop_->folderAnswer = QString();
   Click(csv, 1021);
   QCOMPARE(TextOf(csv, 1019), start);
+}
+
+// The input chooser lists a file without a dot (the described "*(*.*)" alone hides
+// it), and both file choosers open in the folder of the input.
+void SiftguideQtTest::inputChooserListsEveryFileInTheInputsFolder() {
+  twtest::TempFolder folder;
+  twtest::WriteFileBytes(folder.File("README"), "x\n");
+  twtest::WriteFileBytes(folder.File("sales.csv"), "1,a\r\n");
+  std::unique_ptr<QFileDialog> dialog =
+      guideqt::NewInputFileDialog(guideqt::InputFileFilter(), Qs(folder.path()));
+  dialog->setOption(QFileDialog::DontUseNativeDialog);
+  dialog->show();
+  auto* model = dialog->findChild<QFileSystemModel*>();
+  QVERIFY(model != nullptr);
+  auto* view = dialog->findChild<QAbstractItemView*>(QStringLiteral("listView"));
+  QVERIFY(view != nullptr);
+  const auto listed = [&](const QString& name) {
+    const QModelIndex root = view->rootIndex();
+    for (int row = 0; row < view->model()->rowCount(root); ++row) {
+      const QModelIndex index = view->model()->index(row, 0, root);
+      if (index.data().toString() == name) return (index.flags() & Qt::ItemIsEnabled) != 0;
+    }
+    return false;
+  };
+  QVERIFY(QTest::qWaitFor([&] { return listed(QStringLiteral("sales.csv")); }, 5000));
+  QVERIFY2(listed(QStringLiteral("README")), "a name without a dot is not listed");
+  dialog->hide();
+
+  Wizard wizard;
+  PageWidget* csv = wizard.Csv();
+  EditOf(csv, 1003)->setText(Qs(folder.File("sales.csv")));
+  Click(csv, 1004);
+  Click(csv, 1017);
+  QCOMPARE(desktop_->starts, (QStringList{Qs(folder.path()), Qs(folder.path())}));
+  EditOf(csv, 1003)->setText(QStringLiteral("/no/such/folder/in.csv"));
+  Click(csv, 1004);
+  QCOMPARE(desktop_->starts.last(), QString());
+}
+
+// A path pasted with a line end, or in quotes, is written back without them: the
+// input is examined and the command names the file itself.
+void SiftguideQtTest::pastedPathsLoseLineEndsAndQuotes() {
+  twtest::TempFolder folder;
+  const std::string input = folder.File("sales.csv");
+  twtest::WriteFileBytes(input, "1,a\r\n2,b\r\n");
+  Wizard wizard;
+  PageWidget* page = wizard.Csv();
+  QLineEdit* edit = EditOf(page, 1003);
+  edit->setFocus();
+  QGuiApplication::clipboard()->setText(Qs(input) + QStringLiteral("\n"));
+  QTest::keyClick(edit, Qt::Key_V, Qt::ControlModifier);
+  QCOMPARE(TextOf(page, 1003), Qs(input));
+  QCOMPARE(TextOf(page, 1020), QStringLiteral("2"));
+  QVERIFY2(TextOf(page, 1016).startsWith(QStringLiteral("Rowsift sales.csv sales_")),
+           qPrintable(TextOf(page, 1016)));
+  QLineEdit* output = EditOf(page, 1005);
+  output->setFocus();
+  output->selectAll();
+  const QString quoted = Qs(folder.File("with space")) + QStringLiteral("/out.csv");
+  QGuiApplication::clipboard()->setText(QStringLiteral("\"") + quoted + QStringLiteral("\"\r\n"));
+  QTest::keyClick(output, Qt::Key_V, Qt::ControlModifier);
+  QCOMPARE(TextOf(page, 1005), quoted);
+  Retype(page, 1006, QStringLiteral("1"));
+  Click(page, 1014);
+  Click(page, kCopy);
+  QVERIFY2(
+      ClipboardText().endsWith(QStringLiteral(" '") + quoted + QStringLiteral("' 'key(1,32)'")),
+      qPrintable(ClipboardText()));
+  QVERIFY(!ClipboardText().contains(QLatin1Char('\n')));
 }
 
 void SiftguideQtTest::copyPutsTheFullCommandOnTheClipboard() {
@@ -815,7 +892,7 @@ void SiftguideQtTest::enterAndEscDoNotTriggerThePageGuardedButtons() {
   // click of the mouse.
   ButtonOf(page, 1004)->setFocus();
   QTest::keyClick(ButtonOf(page, 1004), Qt::Key_Return);
-  QCOMPARE(desktop_->filters, QStringList{QStringLiteral("*(*.*)")});
+  QCOMPARE(desktop_->filters, QStringList{guideqt::InputFileFilter()});
   Click(page, kRun);
   QVERIFY(terminal.Started(10000));
   QVERIFY(ClipboardText().endsWith(QStringLiteral(" 'key(1,32)'")));
@@ -1007,6 +1084,10 @@ void SiftguideQtTest::aboutBoxOpensFromTheContextMenu() {
 // translations; option buttons report the radio role to screen readers, check boxes
 // the check-box role.
 void SiftguideQtTest::qtSpeaksJapaneseAndRadioButtonsAreRadios() {
+  // The application's set-up loads them whatever the locale: ctest runs the tests
+  // under the C locale, whose own language is English.
+  QVERIFY2(QCoreApplication::translate("QFileDialog", "Look in:") != QStringLiteral("Look in:"),
+           qPrintable(QLocale::system().name()));
   QTranslator* japanese = guideqt::LoadQtTranslations(QLocale(QLocale::Japanese, QLocale::Japan));
   QVERIFY2(japanese != nullptr, "Qt's Japanese translations (qt6-translations-l10n) are missing");
   QCOMPARE(QCoreApplication::translate("QLineEdit", "&Undo"),

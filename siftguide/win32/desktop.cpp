@@ -64,7 +64,7 @@ void ShowUtf8Message(HWND owner, const std::string& textUtf8, const std::string&
 }
 
 std::string ConsoleRunLine(const std::string& windir, const std::string& command) {
-  return windir + "\\SYSTEM32\\CMD.EXE /K \"" + command + "\"";
+  return windir + "\\SYSTEM32\\CMD.EXE /V:OFF /K \"" + command + "\"";
 }
 
 void RunInConsole(const std::string& command) {

@@ -22,8 +22,9 @@ std::string NarrowFromWide(const std::wstring& text);
 // A modal message box with one OK button.
 void ShowUtf8Message(HWND owner, const std::string& textUtf8, const std::string& captionUtf8);
 
-// "<windir>\SYSTEM32\CMD.EXE /K "<command>"": the command interpreter removes the
-// outer quotes and runs the rest, and keeps its window open afterwards.
+// "<windir>\SYSTEM32\CMD.EXE /V:OFF /K "<command>"": the command interpreter removes
+// the outer quotes and runs the rest, and keeps its window open afterwards. Delayed
+// expansion is off, so a "!" in a path stays a "!" whatever the registry says.
 std::string ConsoleRunLine(const std::string& windir, const std::string& command);
 // Starts the command in a console window of its own and returns at once; starts
 // nothing when the command is empty or the environment has no `windir`.

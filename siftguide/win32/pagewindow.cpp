@@ -142,7 +142,7 @@ INT_PTR PageWindow::StaticColour(HDC dc, int id) {
     text = green, brush = brushes_.white;
   } else if (IsOneOf(id, {1032, 1034})) {
     text = blue, brush = brushes_.grey;
-  } else if (IsOneOf(id, {1036, 1037, 1038, 1039, 1040})) {
+  } else if (IsOneOf(id, {1036, 1037, 1038, 1039, 1040, 1055})) {
     text = green, brush = brushes_.grey;
   } else if (IsOneOf(id, {1043, 1050, 1051})) {
     text = green, brush = brushes_.white;

@@ -389,12 +389,13 @@ TEST_F(SiftguideWindowTest, ControlsSitAtTheirDialogUnits) {
       {0, IDOK, 326, 2, 30, 26},    {0, IDCANCEL, 361, 2, 29, 26}, {0, 1001, 2, 13, 18, 13},
       {1, 1003, 3, 26, 184, 12},    {1, 1004, 71, 9, 37, 13},      {1, 1010, 273, 80, 86, 12},
       {1, 1016, 3, 213, 375, 12},   {1, IDOK, 3, 229, 69, 20},     {1, 3, 76, 229, 67, 20},
-      {1, 1022, 320, 177, 28, 12},  {1, 1048, 350, 177, 22, 12},   {1, 1050, 322, 167, 28, 8},
-      {1, 1046, 189, 136, 39, 12},  {1, 1020, 43, 80, 29, 12},     {2, 1029, 3, 64, 49, 12},
-      {2, 1006, 53, 64, 30, 12},    {2, 1010, 283, 80, 86, 12},    {2, 1028, 134, 136, 45, 12},
-      {2, 1043, 120, 163, 157, 12}, {2, 1020, 54, 80, 29, 12},     {2, 1030, 189, 136, 45, 12},
-      {1, 1053, 262, 136, 80, 12},  {1, 1054, 262, 149, 80, 12},   {2, 1053, 262, 136, 80, 12},
-      {2, 1054, 262, 149, 80, 12},
+      {1, 1022, 320, 172, 28, 12},  {1, 1048, 350, 172, 22, 12},   {1, 1050, 322, 163, 28, 8},
+      {1, 1046, 189, 133, 39, 12},  {1, 1020, 43, 80, 29, 12},     {2, 1029, 3, 64, 49, 12},
+      {2, 1006, 53, 64, 30, 12},    {2, 1010, 283, 80, 86, 12},    {2, 1028, 134, 133, 45, 12},
+      {2, 1043, 120, 159, 157, 12}, {2, 1020, 54, 80, 29, 12},     {2, 1030, 189, 133, 45, 12},
+      {1, 1053, 289, 133, 80, 12},  {1, 1054, 289, 146, 80, 12},   {2, 1053, 289, 133, 80, 12},
+      {2, 1054, 289, 146, 80, 12},  {1, 1055, 240, 133, 45, 25},   {2, 1055, 240, 133, 45, 25},
+      {1, 1019, 118, 172, 151, 12}, {1, 1021, 76, 172, 38, 13},
   };
   for (const Place& p : places) {
     HWND dialog = p.page == 0 ? main_ : p.page == 1 ? csv_ : text_;
@@ -458,6 +459,38 @@ TEST_F(SiftguideWindowTest, ControlsHaveTheirStyles) {
   }
 }
 
+// Every control of a page lies inside one group frame and touches no other: a frame
+// drawn over a control's bottom cuts it off (the frames overlap where one ends and
+// the next begins).
+void ExpectEachControlInsideOneFrame(HWND page) {
+  std::vector<RECT> frames;
+  std::vector<HWND> controls;
+  for (HWND child = GetWindow(page, GW_CHILD); child != nullptr;
+       child = GetWindow(child, GW_HWNDNEXT)) {
+    const bool frame = (GetWindowLongW(child, GWL_STYLE) & BS_TYPEMASK) == BS_GROUPBOX &&
+                       GetDlgCtrlID(child) == -1;
+    if (frame) {
+      frames.push_back(PlaceInParent(child));
+    } else if (IsWindowVisible(child) || GetDlgCtrlID(child) == 1009) {
+      controls.push_back(child);
+    }
+  }
+  ASSERT_EQ(frames.size(), 3u);
+  for (HWND control : controls) {
+    const RECT r = PlaceInParent(control);
+    int touched = 0;
+    bool inside = false;
+    for (const RECT& f : frames) {
+      RECT common;
+      if (IntersectRect(&common, &r, &f)) ++touched;
+      inside = inside ||
+               (r.left >= f.left && r.top >= f.top && r.right <= f.right && r.bottom <= f.bottom);
+    }
+    EXPECT_TRUE(inside && touched == 1)
+        << GetDlgCtrlID(control) << " at " << Describe(r) << " reaches past its frame";
+  }
+}
+
 // The pages fill the display area that the tab control reports in its own client
 // coordinates, below its buttons, with the fonts this system has (under Wine: its
 // default Japanese fonts); no control of a page reaches past the page.
@@ -479,6 +512,7 @@ TEST_F(SiftguideWindowTest, PagesFillTheTabDisplayAreaAndNothingIsClipped) {
       EXPECT_TRUE(r.left >= 0 && r.top >= 0 && r.right <= inside.right && r.bottom <= inside.bottom)
           << GetDlgCtrlID(child) << " at " << Describe(r) << " outside " << Describe(inside);
     }
+    ExpectEachControlInsideOneFrame(page);
   }
 }
 
@@ -688,23 +722,33 @@ TEST_F(SiftguideWindowTest, PagesShowTheirMessages) {
                       L"・存在しない項目番号がキー指定されている"));
   EXPECT_EQ(g_seen[0].owner, main_);
 
-  // Copy without keys: the command is copied and the notice shows.
+  // Copy without an input file: nothing is copied.
   PutOnClipboard(L"before");
   Click(csv_, 3);
   ASSERT_EQ(g_seen.size(), 2u);
-  EXPECT_TRUE(HasText(g_seen[1], L"ソートキーが指定されていません。\nキーを追加してください。"));
+  EXPECT_TRUE(HasText(g_seen[1], L"★入力ファイルが指定されていません。"));
+  EXPECT_EQ(ClipboardText(), L"before");
+
+  // Copy without keys: the command is copied and the notice shows.
+  const std::string input = temp_.File("in.csv");
+  twtest::WriteFileBytes(input, kCsvRecords);
+  Type(csv_, 1003, input);
+  Click(csv_, 3);
+  ASSERT_EQ(g_seen.size(), 3u);
+  EXPECT_TRUE(HasText(g_seen[2], L"ソートキーが指定されていません。\nキーを追加してください。"));
   EXPECT_EQ(ClipboardText().substr(0, 1), L"\"");
 
   SelectTab(1);
   Click(text_, 1014);
-  ASSERT_EQ(g_seen.size(), 3u);
-  EXPECT_TRUE(HasText(g_seen[2],
+  ASSERT_EQ(g_seen.size(), 4u);
+  EXPECT_TRUE(HasText(g_seen[3],
                       L"★キーの追加ができません。\n\n・開始カラムとキー長が指定されていない\n"
                       L"・レコード長を超えたキー指定がされた"));
   // The text page copies without a notice.
+  Type(text_, 1003, input);
   PutOnClipboard(L"before");
   Click(text_, 3);
-  EXPECT_EQ(g_seen.size(), 3u);
+  EXPECT_EQ(g_seen.size(), 4u);
   EXPECT_NE(ClipboardText().find(L"Linesift.exe\""), std::wstring::npos);
 }
 
@@ -751,7 +795,7 @@ TEST_F(SiftguideWindowTest, DroppedFileBecomesTheInput) {
   EXPECT_EQ(Text(text_, 1020), "10");  // the first line's length in bytes
 }
 
-// Run from the CSV page: the command goes to %windir%\SYSTEM32\CMD.EXE /K "...", and
+// Run from the CSV page: the command goes to %windir%\SYSTEM32\CMD.EXE /V:OFF /K "...", and
 // the real Rowsift sorts the input.
 TEST_F(SiftguideWindowTest, CsvRunSortsTheInputInAConsole) {
   const std::string log = InstallStandInConsole();
@@ -768,7 +812,7 @@ TEST_F(SiftguideWindowTest, CsvRunSortsTheInputInAConsole) {
   const std::string command =
       "\"" + programFolder_ + "Rowsift.exe\" \"" + input + "\" \"" + output + "\" key(1)attr(a;i)";
   EXPECT_EQ(twtest::ReadFileBytes(log),
-            windirPath_ + "\\SYSTEM32\\CMD.EXE /K \"" + command + "\"\n");
+            windirPath_ + "\\SYSTEM32\\CMD.EXE /V:OFF /K \"" + command + "\"\n");
   EXPECT_EQ(twtest::ReadFileBytes(log + ".done"), "0\n");
   EXPECT_EQ(twtest::ReadFileBytes(output), kCsvSorted);
   EXPECT_EQ(ClipboardText(), guidewin::WideFromNarrow(command));
@@ -793,11 +837,101 @@ TEST_F(SiftguideWindowTest, RunsWithoutKeys) {
   EXPECT_TRUE(
       HasText(g_seen[1], L"ソートキーが指定されていないため\n★行全体をキーとしてソートします。"));
   ASSERT_TRUE(WaitForFile(log + ".done", 60000));
-  EXPECT_EQ(twtest::ReadFileBytes(log), windirPath_ + "\\SYSTEM32\\CMD.EXE /K \"\"" +
+  EXPECT_EQ(twtest::ReadFileBytes(log), windirPath_ + "\\SYSTEM32\\CMD.EXE /V:OFF /K \"\"" +
                                             programFolder_ + "Linesift.exe\" \"" + input + "\" \"" +
                                             output + "\"\"\n")
       << "only the text page's run may have started";
   EXPECT_EQ(twtest::ReadFileBytes(output), kCsvSorted);
+}
+
+// Runs the console line of a command through the system's real command interpreter,
+// with "/C" in place of "/K" so that it ends, in `folder`, and waits for it.
+DWORD RunThroughRealCmd(const std::string& command, const std::string& folder) {
+  char windows[MAX_PATH] = "";
+  GetWindowsDirectoryA(windows, MAX_PATH);
+  std::string line = guidewin::ConsoleRunLine(windows, command);
+  const std::size_t keep = line.find(" /K ");
+  if (keep == std::string::npos) return 9999;
+  line.replace(keep, 4, " /C ");
+  STARTUPINFOA startup = {};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION process = {};
+  if (!CreateProcessA(nullptr, &line[0], nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr,
+                      folder.c_str(), &startup, &process)) {
+    return 9998;
+  }
+  WaitForSingleObject(process.hProcess, 120000);
+  DWORD status = 9997;
+  GetExitCodeProcess(process.hProcess, &status);
+  CloseHandle(process.hThread);
+  CloseHandle(process.hProcess);
+  return status;
+}
+
+// The command that the CSV page copies, run by the real CMD.EXE as the page runs it,
+// writes the output shown and nothing else, for names that CMD.EXE reads specially
+// outside quotes ("%VAR%", "!VAR!", "&", "^", blanks) and names whose second byte
+// is 0x5C; the work folder holds "%VAR%" too. A name with a quote is refused.
+TEST_F(SiftguideWindowTest, TheRealCmdRunsExactlyTheCommandShown) {
+  twtest::ScopedEnv probe("TW_PROBE", "expanded");
+  const std::string work = temp_.path() + "\\" + NarrowFromWide(L"作業 %TW_PROBE%");
+  ASSERT_TRUE(CreateDirectoryA(work.c_str(), nullptr));
+  const wchar_t* const names[] = {L"%TW_PROBE% 入力", L"!TW_PROBE!", L"a & mkdir pwned & rem b",
+                                  L"^caret (1) %", L"表ソ"};
+  for (const wchar_t* name : names) {
+    const std::string folder = temp_.path() + "\\" + NarrowFromWide(name);
+    ASSERT_TRUE(CreateDirectoryA(folder.c_str(), nullptr)) << folder;
+    const std::string input = folder + "\\" + NarrowFromWide(L"売上 %TW_PROBE%.csv");
+    twtest::WriteFileBytes(input, kCsvRecords);
+    Type(csv_, 1003, input);
+    const std::string output = Text(csv_, 1005);
+    Type(csv_, 1019, work);
+    Click(csv_, 1008);
+    Type(csv_, 1006, "1");
+    Click(csv_, 1014);
+    Click(csv_, 3);
+    const std::string command = NarrowFromWide(ClipboardText());
+    EXPECT_EQ(RunThroughRealCmd(command, temp_.path()), 0u) << command;
+    EXPECT_EQ(twtest::ReadFileBytes(output), kCsvSorted) << command;
+    Click(csv_, IDCANCEL);  // the key list starts empty for the next name
+  }
+  for (const std::string& entry : temp_.Entries()) {
+    EXPECT_NE(entry, "pwned") << "a second command ran";
+    EXPECT_EQ(entry.find("expanded"), std::string::npos) << "a variable was expanded";
+  }
+  EXPECT_TRUE(g_seen.empty());
+
+  // A quote in the output box ends no quoting: the page refuses it.
+  const std::wstring before = ClipboardText();
+  Type(csv_, 1005, temp_.path() + "\\o.csv\" & mkdir pwned & rem \"");
+  Click(csv_, 3);
+  ASSERT_EQ(g_seen.size(), 1u);
+  EXPECT_TRUE(HasText(g_seen[0], L"★出力ファイルに使えない文字が含まれています。\n\n"
+                                 L"・ファイル名とフォルダ名には \" < > | * ? と制御文字は使えません"));
+  EXPECT_EQ(ClipboardText(), before);
+}
+
+// The delimiter reaches CMD.EXE only as two hexadecimal digits: "&x" is refused, and
+// "7c" sorts a file of "|"-separated fields.
+TEST_F(SiftguideWindowTest, TheDelimiterReachesTheRealCmdOnlyAsHexDigits) {
+  const std::string input = temp_.File("bars.csv");
+  twtest::WriteFileBytes(input, "3|c\r\n1|a\r\n2|b\r\n");
+  Type(csv_, 1003, input);
+  const std::string output = Text(csv_, 1005);
+  Type(csv_, 1006, "1");
+  Click(csv_, 1014);
+  Type(csv_, 1022, "&x");
+  Click(csv_, 3);
+  ASSERT_EQ(g_seen.size(), 1u);
+  EXPECT_TRUE(HasText(g_seen[0],
+                      L"★デリミタが正しくありません。\n\n・16進数2桁（01～FF）で指定してください"));
+  Type(csv_, 1022, "7c");
+  Click(csv_, 3);
+  const std::string command = NarrowFromWide(ClipboardText());
+  EXPECT_NE(command.find(" {0x7c}"), std::string::npos) << command;
+  EXPECT_EQ(RunThroughRealCmd(command, temp_.path()), 0u) << command;
+  EXPECT_EQ(twtest::ReadFileBytes(output), "1|a\r\n2|b\r\n3|c\r\n");
+  EXPECT_EQ(g_seen.size(), 1u);
 }
 
 // ---- colours and drawing ----

@@ -139,7 +139,7 @@ TEST(Linesift, SettingsLinesAndStamps) {
   EXPECT_EQ(r.status, 0);
   std::string expected = "□開始 T\n◇入力ファイル名は " + in + " です\n◇出力ファイル名は " + out +
                          " です\n◇ソート条件[01]は 01 カラム目から 02 バイトを文字として降順で "
-                         "ソートします\n◇ソート用のメモリを 0MB使用します(A)\n□終了 T\n";
+                         "ソートします\n◇ソート用のメモリを 1KB使用します(A)\n□終了 T\n";
   EXPECT_EQ(twtest::MaskTimes(r.err), twtest::Console(expected.c_str()));
 }
 

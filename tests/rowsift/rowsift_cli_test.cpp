@@ -30,7 +30,7 @@ TEST_F(RowsiftTest, SettingsLinesOfAPlainRun) {
       Message("◇入力ファイル名は %s です", in),
       Message("◇出力ファイル名は %s です", Path("out.csv")),
       Message("◇ソート条件[01]は 項目 01 の先頭 32 バイトを文字として昇順で ソートします"),
-      Message("◇ソート用のメモリを 0MB使用します(A)"),
+      Message("◇ソート用のメモリを 66KB使用します(A)"),
   };
   EXPECT_EQ(SettingsLines(result), expected);
   EXPECT_EQ(result.out, "");
@@ -55,7 +55,7 @@ TEST_F(RowsiftTest, SettingsLinesFollowTheWordOrder) {
       Message("◇ソート条件[01]は 項目 02 の先頭 04 文字を文字として降順で ソートします"),
       Message("◇デリミタは\tです"),
       Message("◇ソート条件[02]は 項目 01 を実数として昇順で ソートします"),
-      Message("◇ソート用のメモリを 0MB使用します(A)"),
+      Message("◇ソート用のメモリを 66KB使用します(A)"),
   };
   EXPECT_EQ(SettingsLines(result), expected);
   EXPECT_EQ(result.out, "b\tx\r\n");
