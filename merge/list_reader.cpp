@@ -179,6 +179,23 @@ bool FillBuffer() {
   return n > 0;
 }
 
+// At the end of the list's file: whether it ended before the size it had when the
+// pass began (another process cut it short), which would leave inputs out. Reports
+// it and ends the pass.
+bool ListCutShort(std::size_t lineBytes) {
+  if (g_failed || g_reader.remaining - static_cast<std::int64_t>(lineBytes) <= 0) return false;
+  ReportError("\"%s\"がソート中に短くなりました", g_reader.path.c_str());
+  CloseListReader();
+  g_failed = true;
+  return true;
+}
+
+// A pass that could not begin: after the reader's plain line, the error line that
+// names the list.
+void ReportUnreadableList(const std::string& path) {
+  ReportError("\"%s\"を読み込めません", path.c_str());
+}
+
 }  // namespace
 
 int ReadListLine(const std::string& path, std::string* line) {
@@ -192,6 +209,7 @@ int ReadListLine(const std::string& path, std::string* line) {
     }
     if (!OpenPass(path)) {
       CloseListReader();
+      if (g_failed) ReportUnreadableList(path);
       return 0;
     }
     g_reader.open = true;
@@ -202,6 +220,7 @@ int ReadListLine(const std::string& path, std::string* line) {
   }
   for (;;) {
     if (g_reader.position >= g_reader.end && !FillBuffer()) {
+      if (ListCutShort(line->size())) return -1;
       if (line->empty()) {
         CloseListReader();
         return 0;
