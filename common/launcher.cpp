@@ -317,9 +317,13 @@ plat::ChildEnd RunMergeChild(const std::string& program,
 std::string NewHandOffToken() {
   std::random_device source;
   // Mixed with the clock, in case a runtime's random device is a fixed sequence.
-  std::seed_seq seed{source(), source(), source(), source(),
-                     static_cast<unsigned>(std::chrono::steady_clock::now().time_since_epoch().count()),
-                     static_cast<unsigned>(std::chrono::system_clock::now().time_since_epoch().count())};
+  std::seed_seq seed{
+      source(),
+      source(),
+      source(),
+      source(),
+      static_cast<unsigned>(std::chrono::steady_clock::now().time_since_epoch().count()),
+      static_cast<unsigned>(std::chrono::system_clock::now().time_since_epoch().count())};
   std::mt19937_64 generator(seed);
   static const char kDigits[] = "0123456789abcdef";
   std::string token;

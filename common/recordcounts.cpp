@@ -35,13 +35,11 @@ void PrintRecordCountLine(const RecordCounts& counts) {
 }
 
 bool WriteRecordCounts(const std::string& path, const RecordCounts& counts) {
-  const std::string text = std::to_string(counts.written) + " " +
-                           std::to_string(counts.dropped) + " " + std::to_string(counts.read) +
-                           "\r\n";
+  const std::string text = std::to_string(counts.written) + " " + std::to_string(counts.dropped) +
+                           " " + std::to_string(counts.read) + "\r\n";
   plat::FileHandle file = plat::OpenFile(path, plat::OpenMode::kWriteTruncate);
-  bool written = file != plat::kNoFile &&
-                 plat::WriteFile(file, text.data(), text.size()) ==
-                     static_cast<std::int64_t>(text.size());
+  bool written = file != plat::kNoFile && plat::WriteFile(file, text.data(), text.size()) ==
+                                              static_cast<std::int64_t>(text.size());
   if (file != plat::kNoFile && !plat::CloseFile(file)) written = false;
   if (!written) ReportError("\"%s\"に書き込めません", path.c_str());
   return written;
@@ -71,14 +69,15 @@ bool ReadMergeCounts(const std::string& programFile, const std::string& path,
                      RecordCounts* counts) {
   bool read = ReadRecordCounts(path, counts);
   plat::RemoveFile(path);
-  if (!read) ReportError("マージプログラム\"%s\"が結果を報告せずに終了しました", programFile.c_str());
+  if (!read)
+    ReportError("マージプログラム\"%s\"が結果を報告せずに終了しました", programFile.c_str());
   return read;
 }
 
 void ReportMergeCountMismatch(const std::string& programFile, std::int64_t handedOver,
                               std::int64_t read) {
-  const std::string numbers = std::to_string(read) + " 件で、渡した " +
-                              std::to_string(handedOver) + " 件";
+  const std::string numbers =
+      std::to_string(read) + " 件で、渡した " + std::to_string(handedOver) + " 件";
   ReportError("マージプログラム\"%s\"が読み込んだレコードは %s と合いません", programFile.c_str(),
               numbers.c_str());
 }

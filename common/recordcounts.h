@@ -37,8 +37,7 @@ bool ReadRecordCounts(const std::string& path, RecordCounts* counts);
 // A parent's reading of the counts file its merge child `programFile` left at `path`
 // (the file is removed). A child that left none ended before its normal end, whatever
 // its exit status said: false after the error line that says so.
-bool ReadMergeCounts(const std::string& programFile, const std::string& path,
-                     RecordCounts* counts);
+bool ReadMergeCounts(const std::string& programFile, const std::string& path, RecordCounts* counts);
 // The error line of a merge child that read another number of records than it was
 // handed.
 void ReportMergeCountMismatch(const std::string& programFile, std::int64_t handedOver,

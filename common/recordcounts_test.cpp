@@ -52,9 +52,9 @@ TEST(RecordCounts, OnlyAWholeCountsFileIsRead) {
   const std::string path = folder.File("counts");
   tw::RecordCounts counts;
   EXPECT_FALSE(tw::ReadRecordCounts(path, &counts));  // missing
-  for (const char* text : {"", "12\r\n", "12 \r\n", " 1 2 3\r\n", "1 2 3", "1 2 3\r\nx",
-                           "1,2,3\r\n", "-1 2 3\r\n", "1 2 3x\r\n", "1 2\r\n",
-                           "1234567890123456789 1 1\r\n"}) {
+  for (const char* text :
+       {"", "12\r\n", "12 \r\n", " 1 2 3\r\n", "1 2 3", "1 2 3\r\nx", "1,2,3\r\n", "-1 2 3\r\n",
+        "1 2 3x\r\n", "1 2\r\n", "1234567890123456789 1 1\r\n"}) {
     twtest::WriteFileBytes(path, text);
     EXPECT_FALSE(tw::ReadRecordCounts(path, &counts)) << text;
   }

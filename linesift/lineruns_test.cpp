@@ -77,7 +77,12 @@ struct ArgumentsCase {
 // lines always keep the run order (/S), and the merge always leaves its counts.
 TEST_F(LineRuns, MergeArgumentsCarryTheKeysReadAndTheOptions) {
   const std::vector<ArgumentsCase> cases = {
-      {true, false, false, false, false, {"L", "o\"ut", "(1,5)[D;S]", "/NoMark", "/S", "/Counts", "@"}},
+      {true,
+       false,
+       false,
+       false,
+       false,
+       {"L", "o\"ut", "(1,5)[D;S]", "/NoMark", "/S", "/Counts", "@"}},
       {false, true, true, true, false, {"L", "o\"ut", "/Wide", "/S", "/Counts", "@", "/I"}},
       {false, true, false, false, false, {"L", "o\"ut", "/W", "/NoMark", "/S", "/Counts", "@"}},
       {true,

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -162,13 +163,42 @@ TEST_F(ListReaderTest, MissingListIsReportedAndEmptyListIsNot) {
   std::string line;
   EXPECT_EQ(tw::ReadListLine(missing, &line), 0);
   EXPECT_TRUE(tw::ListReaderFailed());
-  EXPECT_EQ(report.Text(),
-            plat::ToConsoleText("[") + missing + plat::ToConsoleText("]は存在しません\n"));
+  // The reader's plain line, then the error line that names the list.
+  EXPECT_EQ(twtest::MaskTimes(report.Text()), plat::ToConsoleText("[") + missing +
+                                                  plat::ToConsoleText("]は存在しません\n") +
+                                                  plat::ToConsoleText("◆") + "T \"" + missing +
+                                                  plat::ToConsoleText("\"を読み込めません") + "\n");
 
   std::string empty = folder_.File("empty.def");
   WriteFileBytes(empty, "");
   EXPECT_EQ(tw::ReadListLine(empty, &line), 0);
   EXPECT_FALSE(tw::ListReaderFailed());
+}
+
+// A list that another process cuts short while it is read (its size when the pass
+// began is not reached) is an error naming it, never a shorter list; one cut at a line
+// end as well as inside a line.
+TEST_F(ListReaderTest, AListCutShortWhileReadIsAnError) {
+  for (std::size_t keep : {std::size_t{12}, std::size_t{15}}) {
+    std::string list = folder_.File("cut.def");
+    WriteFileBytes(list, "aaaa.txt\r\nbbbb.txt\r\ncccc.txt\r\n");
+    tw::SetListBufferLimit(8);
+    twtest::CapturedReport report;
+    std::string line;
+    ASSERT_GT(tw::ReadListLine(list, &line), 0);
+    std::filesystem::resize_file(list, keep);
+    int read = 0;
+    while ((read = tw::ReadListLine(list, &line)) > 0) {
+    }
+    EXPECT_EQ(read, -1) << keep;
+    EXPECT_TRUE(tw::ListReaderFailed());
+    EXPECT_NE(twtest::MaskTimes(report.Text())
+                  .find(plat::ToConsoleText("◆") + "T \"" + list +
+                        plat::ToConsoleText("\"がソート中に短くなりました")),
+              std::string::npos)
+        << keep << report.Text();
+    tw::SetListBufferLimit(0);
+  }
 }
 
 TEST_F(ListReaderTest, ClosingAPassStartsTheNextListAtItsFirstLine) {

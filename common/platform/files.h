@@ -194,17 +194,7 @@ bool IsPathTooLong(const std::string& path);
 // A "quit" ends a merge started by another program of ours with status 0 just before
 // it would leave its counts, as a merge killed under Wine or by TerminateProcess(..., 0)
 // seems to have succeeded.
-enum class FaultSite {
-  kOpen,
-  kWrite,
-  kClose,
-  kRename,
-  kSpawn,
-  kEndOfFile,
-  kMap,
-  kChange,
-  kQuit
-};
+enum class FaultSite { kOpen, kWrite, kClose, kRename, kSpawn, kEndOfFile, kMap, kChange, kQuit };
 // n = 0 clears the plan; `andLater` fails every call from the nth on.
 void FailNthCall(FaultSite site, int n, bool andLater = false);
 void LoadFaultPlanFromEnvironment();

@@ -906,8 +906,9 @@ TEST_F(SiftguideWindowTest, TheRealCmdRunsExactlyTheCommandShown) {
   Type(csv_, 1005, temp_.path() + "\\o.csv\" & mkdir pwned & rem \"");
   Click(csv_, 3);
   ASSERT_EQ(g_seen.size(), 1u);
-  EXPECT_TRUE(HasText(g_seen[0], L"★出力ファイルに使えない文字が含まれています。\n\n"
-                                 L"・ファイル名とフォルダ名には \" < > | * ? と制御文字は使えません"));
+  EXPECT_TRUE(HasText(g_seen[0],
+                      L"★出力ファイルに使えない文字が含まれています。\n\n"
+                      L"・ファイル名とフォルダ名には \" < > | * ? と制御文字は使えません"));
   EXPECT_EQ(ClipboardText(), before);
 }
 

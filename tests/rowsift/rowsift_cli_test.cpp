@@ -156,8 +156,9 @@ TEST_F(RowsiftTest, InputErrors) {
   // A folder is no input; it is refused at once, naming it.
   result = Run({dir_.path(), Path("out.csv"), "key(1)"});
   EXPECT_EQ(result.status, -1);
-  EXPECT_EQ(SettingsLines(result),
-            (std::vector<std::string>{ErrorLine("\"%s\"は通常のファイルではありません", dir_.path())}));
+  EXPECT_EQ(
+      SettingsLines(result),
+      (std::vector<std::string>{ErrorLine("\"%s\"は通常のファイルではありません", dir_.path())}));
   EXPECT_FALSE(Exists("out.csv"));
 }
 

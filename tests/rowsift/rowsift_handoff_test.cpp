@@ -231,8 +231,7 @@ TEST_F(HandOffTest, AMergeThatLeavesNoCountsHasFailed) {
     std::vector<std::string> args;
     std::vector<std::string> list;
     ReadLog(&args, &list);
-    const std::size_t counts =
-        std::find(args.begin(), args.end(), "/Counts") - args.begin() + 1;
+    const std::size_t counts = std::find(args.begin(), args.end(), "/Counts") - args.begin() + 1;
     ASSERT_LT(counts, args.size()) << unique;
     EXPECT_EQ(args[counts].compare(0, work_.size() + 1, work_ + twtest::Sep()), 0) << unique;
     EXPECT_EQ(SettingsLines(result).back(),

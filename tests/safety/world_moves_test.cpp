@@ -141,8 +141,8 @@ TEST_F(SafetyTest, AMergeChildThatEndsWithZeroEarlyHasFailed) {
     twtest::RunResult r = Run(p, in, Path("out.txt"), {"/M", "1"});
     EXPECT_EQ(r.status, 1) << p.name << twtest::MaskTimes(r.err);
     const std::string merger = p.name[0] == 'R' ? program : twtest::ProgramFileName("Lineweave");
-    EXPECT_TRUE(HasLine(r.err, ErrorLine("マージプログラム\"%s\"が結果を報告せずに終了しました",
-                                         merger)))
+    EXPECT_TRUE(
+        HasLine(r.err, ErrorLine("マージプログラム\"%s\"が結果を報告せずに終了しました", merger)))
         << p.name << twtest::MaskTimes(r.err);
     EXPECT_EQ(Read("out.txt"), "old output") << p.name;
     EXPECT_TRUE(WorkEntries().empty()) << p.name;
@@ -175,12 +175,9 @@ TEST_F(SafetyTest, InternalWordsTypedByAUserChangeNothing) {
     std::vector<std::string> words;  // "@a" the first input, "@l" the list, "@o" the output
   };
   const Case cases[] = {
-      {{"/S", "/U", "/Counts", "@a"}},
-      {{"/Counts", "@l"}},
-      {{"/Counts", "deep/er/counts"}},
-      {{"/ParentOutput", "@a"}},
-      {{"-shown", "x", "/Handoff"}},
-      {{"/Handoff", "-handoff"}},
+      {{"/S", "/U", "/Counts", "@a"}}, {{"/Counts", "@l"}},
+      {{"/Counts", "deep/er/counts"}}, {{"/ParentOutput", "@a"}},
+      {{"-shown", "x", "/Handoff"}},   {{"/Handoff", "-handoff"}},
   };
   for (const Program& p : AllPrograms()) {
     if (!p.merge) continue;
