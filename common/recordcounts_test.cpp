@@ -44,7 +44,7 @@ TEST(RecordCounts, CountsFileMakesNoFolder) {
   twtest::CapturedReport report;
   EXPECT_FALSE(tw::WriteRecordCounts(path, tw::RecordCounts()));
   EXPECT_FALSE(twtest::FileExists(folder.File("missing")));
-  EXPECT_NE(report.Text().find("に書き込めません"), std::string::npos);
+  EXPECT_NE(report.Text().find(twtest::Console("に書き込めません")), std::string::npos);
 }
 
 TEST(RecordCounts, OnlyAWholeCountsFileIsRead) {

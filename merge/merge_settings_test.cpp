@@ -158,7 +158,8 @@ TEST_F(MergeSettingsTest, InternalWordsWithoutTheTokenAreStray) {
     EXPECT_EQ(settings_.countsPath, "") << c.words[1];
     EXPECT_EQ(settings_.shownOutputName, "") << c.words[1];
     EXPECT_EQ(settings_.parentOutputPath, "") << c.words[1];
-    EXPECT_NE(report_.find("は知らないオプションなので無視します"), std::string::npos)
+    EXPECT_NE(report_.find(twtest::Console("は知らないオプションなので無視します")),
+              std::string::npos)
         << c.words[1];
     if (std::string(c.words.back()) == "(2)") {
       EXPECT_EQ(parsed, 0);
