@@ -23,6 +23,8 @@
 #include <vector>
 
 #include "common/keyspec.h"
+#include "common/launcher.h"
+#include "common/platform/process.h"
 #include "common/words.h"
 #include "fuzz/fuzz_support.h"
 #include "linesift/lineruns.h"
@@ -191,11 +193,17 @@ const Files& ScratchFiles() {
   return files;
 }
 
-// Reads the merge program's argument words as the merge program reads its argv.
+// Reads the merge program's argument words as the merge program reads its argv, with
+// the hand-off word and a token in the words and the environment, as RunMergeChild
+// starts it.
 bool ReadMergeWords(const std::vector<std::string>& arguments, tw::KeyConversion convert,
                     tw::MergeSettings* merge) {
+  const std::string token = tw::NewHandOffToken();
+  plat::SetEnvironmentValue(tw::kHandOffTokenVariable, token);
   std::vector<std::string> words = {"merge"};
   words.insert(words.end(), arguments.begin(), arguments.end());
+  words.push_back(tw::kHandOffWord);
+  words.push_back(token);
   std::vector<char*> argv;
   for (std::string& w : words) argv.push_back(w.data());
   argv.push_back(nullptr);
@@ -246,8 +254,7 @@ void CheckCsvHandOff(const std::vector<std::string>& words) {
               merge.keys.keyAreaSize == sort.keys.keyAreaSize &&
               merge.keys.delimiter == sort.keys.delimiter &&
               merge.keys.wideDelimiter == sort.keys.wideDelimiter && merge.wide == sort.wide &&
-              merge.ignoreCase == sort.ignoreCase && merge.header == sort.header &&
-              merge.handOff;
+              merge.ignoreCase == sort.ignoreCase && merge.header == sort.header && merge.handOff;
   for (int k = 0; same && k < sort.keys.count; ++k) {
     same = SameKey(merge.keys.keys[k], sort.keys.keys[k]);
   }
@@ -279,8 +286,7 @@ void CheckTextHandOff(const std::vector<std::string>& words) {
          DescribeHandOff(words, command));
   }
   bool same = merge.keys.count == sort.columnKeys.count && merge.wide == sort.wide &&
-              merge.ignoreCase == sort.ignoreCase && merge.header == sort.header &&
-              merge.handOff;
+              merge.ignoreCase == sort.ignoreCase && merge.header == sort.header && merge.handOff;
   for (int k = 0; same && k < sort.columnKeys.count; ++k) {
     same = SameKey(merge.keys.keys[k], sort.columnKeys.keys[k]);
   }
