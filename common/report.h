@@ -13,6 +13,11 @@
 
 namespace tw {
 
+// The error lines of an input (a sort's input, a merge's input, list or run) that
+// another process cut short, or rewrote or resized, while it was read; "%s" is its name.
+constexpr const char* kInputCutShortMessage = "\"%s\"がソート中に短くなりました";
+constexpr const char* kInputChangedMessage = "\"%s\"がソート中に変更されました";
+
 // "◆YYYY/MM/DD hh:mm:ss " + format filled with text + "\n"; flushes stderr.
 // `format` holds at most one "%s"; `text` may be null when it holds none.
 void ReportError(const char* format, const char* text = nullptr);

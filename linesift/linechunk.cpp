@@ -171,7 +171,7 @@ bool InputUnreadable(const std::string& inputName) {
 // The input ended before the size it had when it was opened: it was cut short while
 // it was read, and what was read is no whole input.
 bool InputCutShort(const std::string& inputName) {
-  ReportError("\"%s\"がソート中に短くなりました", inputName.c_str());
+  ReportError(kInputCutShortMessage, inputName.c_str());
   return StopLoading();
 }
 
@@ -193,7 +193,7 @@ bool InputChangedMeanwhile() {
     return false;
   }
   if (now.size < g_loader.stamp.size) return !InputCutShort(inputName);
-  ReportError("\"%s\"がソート中に変更されました", inputName.c_str());
+  ReportError(kInputChangedMessage, inputName.c_str());
   return !StopLoading();
 }
 

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "common/report.h"
 #include "sortcore/runfile.h"
 
 namespace tw {
@@ -266,8 +267,8 @@ int ReadInputRecord(InputReader* reader, bool wide, bool quotesSpanLines, Record
 
 const char* ReadFailureMessage(const InputReader& reader) {
   if (reader.unclosedQuote) return "\"%s\"の最後のレコードの引用符が閉じていません";
-  if (reader.cutShort) return "\"%s\"がソート中に短くなりました";
-  if (reader.resized) return "\"%s\"がソート中に変更されました";
+  if (reader.cutShort) return kInputCutShortMessage;
+  if (reader.resized) return kInputChangedMessage;
   return "\"%s\"が読み込めません";
 }
 

@@ -184,7 +184,7 @@ bool FillBuffer() {
 // it and ends the pass.
 bool ListCutShort(std::size_t lineBytes) {
   if (g_failed || g_reader.remaining - static_cast<std::int64_t>(lineBytes) <= 0) return false;
-  ReportError("\"%s\"がソート中に短くなりました", g_reader.path.c_str());
+  ReportError(kInputCutShortMessage, g_reader.path.c_str());
   CloseListReader();
   g_failed = true;
   return true;

@@ -281,7 +281,7 @@ bool ChunkLoader::TakeReadAhead() {
 // The input ended before the size it had when it was opened: it was cut short while
 // it was read, and what was read is no whole input.
 bool ChunkLoader::InputCutShort() {
-  ReportError("\"%s\"がソート中に短くなりました", settings_.inputName.c_str());
+  ReportError(kInputCutShortMessage, settings_.inputName.c_str());
   return false;
 }
 
@@ -304,7 +304,7 @@ bool ChunkLoader::InputChangedMeanwhile() {
   if (now.size < memory_->inputStamp.size) {
     InputCutShort();
   } else {
-    ReportError("\"%s\"がソート中に変更されました", settings_.inputName.c_str());
+    ReportError(kInputChangedMessage, settings_.inputName.c_str());
   }
   return true;
 }

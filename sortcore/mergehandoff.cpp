@@ -19,8 +19,7 @@ bool RunsAreAsWritten(int runCount) {
     const std::int64_t written = RunWritten(i).bytes;
     const std::int64_t now = plat::FileSize(MakeRunFileName(i));
     if (now == written) continue;
-    const char* message =
-        now < written ? "\"%s\"がソート中に短くなりました" : "\"%s\"がソート中に変更されました";
+    const char* message = now < written ? kInputCutShortMessage : kInputChangedMessage;
     ReportError(message, MakeRunFileName(i).c_str());
     return false;
   }
